@@ -1,0 +1,7 @@
+/* Video and audio stream configuration. */
+#ifndef ZEBSTREAM_H
+#define ZEBSTREAM_H
+
+#include "ZEBObject.h"
+
+#endif /* ZEBSTREAM_H */

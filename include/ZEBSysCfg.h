@@ -1,0 +1,7 @@
+/* System configuration with its daylight-saving rule. */
+#ifndef ZEBSYSCFG_H
+#define ZEBSYSCFG_H
+
+#include "ZEBObject.h"
+
+#endif /* ZEBSYSCFG_H */

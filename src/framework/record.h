@@ -1,0 +1,391 @@
+// The record machinery shared by every record of the library (internal).
+//
+// A record is described once, by its field list: a specialisation of
+// zeb::Record<REC> with a static template `Fields(V& v)` that names each
+// field in the order of the record's JSON form, one step per field:
+//
+//   v.num   (key, &REC::field, min, max, default)  u8, u16, u32 or i32 number
+//   v.wide  (key, &REC::field, default)            u64 as [low, high]
+//   v.text  (key, &REC::field, default)            heap text
+//   v.hidden(&REC::field)                          heap text with no JSON form
+//   v.object(key, &REC::field)                     nested record, a JSON object
+//   v.array (key, &REC::field)                     nested record, a JSON array
+//   v.objects(key, &REC::field)                    fixed array of nested records
+//   v.sche  (key, &REC::field)                     fixed run of day schedules as
+//                                                  one Base64 text
+//
+// Each visitor below walks that list for one purpose: the four exchange
+// modes, clearing, deep copying, deep comparison and the holder's plain
+// comparison. A default given in the list is the built-in one; during an
+// exchange with a default record the same field of that record wins.
+//
+// Besides Fields, Record<REC> offers the record's operations as statics
+// (Exchange, Clear, Copy, Equals), so that a record nested in another is
+// handled by its own functions, custom rules included. DeepOps forwards them
+// to the record's C functions and exchanger; PlainOps serves plain values.
+#ifndef ZEB_FRAMEWORK_RECORD_H
+#define ZEB_FRAMEWORK_RECORD_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "JXBase.h"
+#include "ZEBDay.h"
+#include "ZEBValue.h"
+#include "ZEBObject.h"
+
+namespace zeb {
+
+template <class REC>
+struct Record;  // specialised for every record
+
+template <class T>
+struct Id {
+    using type = T;
+};
+template <class T>
+using Same = typename Id<T>::type;  // blocks deduction: ranges take the field's type
+
+inline bool KnownMode(int mode) { return mode >= 0 && mode <= 3; }
+
+// ------------------------------------------------------------------ visitors
+
+template <class R>
+struct ExchangeVisitor {
+    Json::Value& json;
+    R* rec;
+    int mode;
+    const R* def;
+
+    template <class T>
+    void num(const char* key, T R::*f, Same<T> min, Same<T> max, Same<T> builtin) {
+        IZEBCFGObject::Exchange(json, key, rec->*f, min, max, def ? def->*f : builtin, mode);
+    }
+    void wide(const char* key, u64 R::*f, u64 builtin) {
+        IZEBCFGObject::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
+    }
+    void text(const char* key, char* R::*f, const char* builtin) {
+        IZEBCFGObject::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
+    }
+    void hidden(char* R::*) {}
+    template <class S>
+    void object(const char* key, S R::*f) {
+        Record<S>::Exchange(IZEBCFGObject::GetObj(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
+    }
+    template <class S>
+    void array(const char* key, S R::*f) {
+        Record<S>::Exchange(IZEBCFGObject::GetArray(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
+    }
+    template <class S, std::size_t N>
+    void objects(const char* key, S (R::*f)[N]) {
+        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        for (std::size_t i = 0; i < N; ++i)
+            Record<S>::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), &(rec->*f)[i], mode,
+                                def ? &(def->*f)[i] : nullptr);
+    }
+    template <class S, std::size_t N>
+    void sche(const char* key, S (R::*f)[N]) {
+        IZEBConfigSCHEDay::Exchange(json, key, rec->*f, static_cast<int>(N), mode, def ? def->*f : nullptr);
+    }
+};
+
+template <class R>
+struct ClearVisitor {
+    R& rec;
+    bool ok = true;
+
+    template <class T, class... Range>
+    void num(const char*, T R::*f, Range...) { rec.*f = 0; }
+    void wide(const char*, u64 R::*f, u64) { rec.*f = 0; }
+    void text(const char*, char* R::*f, const char*) { hidden(f); }
+    void hidden(char* R::*f) {
+        std::free(rec.*f);
+        rec.*f = nullptr;
+    }
+    template <class S>
+    void object(const char*, S R::*f) { ok = Record<S>::Clear(&(rec.*f)) && ok; }
+    template <class S>
+    void array(const char* key, S R::*f) { object(key, f); }
+    template <class S, std::size_t N>
+    void objects(const char*, S (R::*f)[N]) {
+        for (S& s : rec.*f) ok = Record<S>::Clear(&s) && ok;
+    }
+    template <class S, std::size_t N>
+    void sche(const char*, S (R::*f)[N]) {
+        for (S& d : rec.*f) d = S();
+    }
+};
+
+template <class R>
+struct CopyVisitor {
+    R& dst;
+    const R& src;
+    bool ok = true;
+
+    template <class T, class... Range>
+    void num(const char*, T R::*f, Range...) { dst.*f = src.*f; }
+    void wide(const char*, u64 R::*f, u64) { dst.*f = src.*f; }
+    void text(const char*, char* R::*f, const char*) { hidden(f); }
+    void hidden(char* R::*f) { ok = CJXString::Clone(&(dst.*f), src.*f, 0) && ok; }
+    template <class S>
+    void object(const char*, S R::*f) { ok = Record<S>::Copy(&(dst.*f), &(src.*f)) && ok; }
+    template <class S>
+    void array(const char* key, S R::*f) { object(key, f); }
+    template <class S, std::size_t N>
+    void objects(const char*, S (R::*f)[N]) {
+        for (std::size_t i = 0; i < N; ++i) ok = Record<S>::Copy(&(dst.*f)[i], &(src.*f)[i]) && ok;
+    }
+    template <class S, std::size_t N>
+    void sche(const char*, S (R::*f)[N]) {
+        for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
+    }
+};
+
+// Deep comparison: texts by content, nested records by their own Equals.
+template <class R>
+struct EqualsVisitor {
+    const R& a;
+    const R& b;
+    bool same = true;
+
+    template <class T, class... Range>
+    void num(const char*, T R::*f, Range...) { same = same && a.*f == b.*f; }
+    void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
+    void text(const char*, char* R::*f, const char*) { hidden(f); }
+    void hidden(char* R::*f) { same = same && CJXString::IsEqual(a.*f, b.*f); }
+    template <class S>
+    void object(const char*, S R::*f) { same = same && Record<S>::Equals(&(a.*f), &(b.*f)); }
+    template <class S>
+    void array(const char* key, S R::*f) { object(key, f); }
+    template <class S, std::size_t N>
+    void objects(const char*, S (R::*f)[N]) {
+        for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
+    }
+    template <class S, std::size_t N>
+    void sche(const char*, S (R::*f)[N]) {
+        for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
+    }
+};
+
+template <class S>
+bool PlainSame(const S& a, const S& b);
+inline bool PlainSame(const JXMASK& a, const JXMASK& b) { return a.num == b.num && a.mask == b.mask; }
+inline bool PlainSame(const JXARRAY_UINT& a, const JXARRAY_UINT& b) { return a.num == b.num && a.val == b.val; }
+
+// The holder's comparison: every field as a value, pointers included.
+template <class R>
+struct PlainEqualsVisitor {
+    const R& a;
+    const R& b;
+    bool same = true;
+
+    template <class T, class... Range>
+    void num(const char*, T R::*f, Range...) { same = same && a.*f == b.*f; }
+    void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
+    void text(const char*, char* R::*f, const char*) { hidden(f); }
+    void hidden(char* R::*f) { same = same && a.*f == b.*f; }
+    template <class S>
+    void object(const char*, S R::*f) { same = same && PlainSame(a.*f, b.*f); }
+    template <class S>
+    void array(const char* key, S R::*f) { object(key, f); }
+    template <class S, std::size_t N>
+    void objects(const char*, S (R::*f)[N]) {
+        for (std::size_t i = 0; same && i < N; ++i) same = PlainSame((a.*f)[i], (b.*f)[i]);
+    }
+    template <class S, std::size_t N>
+    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+};
+
+template <class S>
+bool PlainSame(const S& a, const S& b) {
+    PlainEqualsVisitor<S> v{a, b};
+    Record<S>::Fields(v);
+    return v.same;
+}
+
+// ------------------------------------------------------------------ record operations by list
+
+template <class R>
+void ExchangeFields(Json::Value& json, R* rec, int mode, const R* def) {
+    if (rec == nullptr || !KnownMode(mode)) return;
+    ExchangeVisitor<R> v{json, rec, mode, def};
+    Record<R>::Fields(v);
+}
+
+template <class R>
+bool ClearFields(R& rec) {
+    ClearVisitor<R> v{rec};
+    Record<R>::Fields(v);
+    return v.ok;
+}
+
+template <class R>
+bool CopyFields(R& dst, const R& src) {
+    CopyVisitor<R> v{dst, src};
+    Record<R>::Fields(v);
+    return v.ok;
+}
+
+template <class R>
+bool EqualFields(const R& a, const R& b) {
+    EqualsVisitor<R> v{a, b};
+    Record<R>::Fields(v);
+    return v.same;
+}
+
+// ------------------------------------------------------------------ C life-cycle bodies
+// A record's C functions are written out in its source, one line each, from
+// these; the name tells the null and same-pointer edges.
+
+// One zero-filled record from the C heap.
+template <class R>
+bool Alloc(R** out) {
+    if (out == nullptr) return false;
+    *out = static_cast<R*>(std::calloc(1, sizeof(R)));
+    return *out != nullptr;
+}
+
+// Clears with `clear`, frees and nulls. A pointer to null is fine.
+template <class R, class C>
+bool Free(R** rec, C clear) {
+    if (rec == nullptr) return false;
+    if (*rec == nullptr) return true;
+    clear(*rec);
+    std::free(*rec);
+    *rec = nullptr;
+    return true;
+}
+
+template <class R>
+bool Clear(R* rec) {
+    return rec != nullptr && ClearFields(*rec);
+}
+
+// The usual copy: the same pointer (two nulls included) is true at once.
+template <class R>
+bool Copy(R* dst, const R* src) {
+    if (dst == src) return true;
+    if (dst == nullptr || src == nullptr) return false;
+    return CopyFields(*dst, *src);
+}
+
+// A copy without the same-pointer shortcut: two nulls give false, and a
+// record copied onto itself is copied field by field (and stays the same).
+template <class R>
+bool CopyNoShortcut(R* dst, const R* src) {
+    if (dst == nullptr || src == nullptr) return false;
+    return CopyFields(*dst, *src);
+}
+
+template <class R>
+bool Equals(const R* a, const R* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return EqualFields(*a, *b);
+}
+
+// ------------------------------------------------------------------ operation sets
+
+// A record with C functions and an exchanger: nested uses go through them.
+template <class R, class X, auto CLEAR, auto COPY, auto EQUALS>
+struct DeepOps {
+    static void Exchange(Json::Value& json, R* rec, int mode, const R* def) { X::Exchange(json, rec, mode, def); }
+    static bool Clear(R* rec) { return CLEAR(rec) != 0; }
+    static bool Copy(R* dst, const R* src) { return COPY(dst, src) != 0; }
+    static bool Equals(const R* a, const R* b) { return EQUALS(a, b) != 0; }
+};
+
+// A plain value: zeroed, assigned and compared field by field.
+template <class R, class X>
+struct PlainOps {
+    static void Exchange(Json::Value& json, R* rec, int mode, const R* def) { X::Exchange(json, rec, mode, def); }
+    static bool Clear(R* rec) {
+        *rec = R();
+        return true;
+    }
+    static bool Copy(R* dst, const R* src) {
+        *dst = *src;
+        return true;
+    }
+    static bool Equals(const R* a, const R* b) { return a == b || EqualFields(*a, *b); }
+};
+
+// ------------------------------------------------------------------ framework records
+
+template <>
+struct Record<JXMASK> : DeepOps<JXMASK, IZEBConfigMask, JXMASK_Clear, JXMASK_Copy, JXMASK_Equals> {};
+
+template <>
+struct Record<JXARRAY_UINT>
+    : DeepOps<JXARRAY_UINT, IZEBConfigArrayUINT, JXARRAY_UINT_Clear, JXARRAY_UINT_Copy,
+              JXARRAY_UINT_Equals> {};
+
+// [hour, minute, second, millisecond]; the list drives only the life cycle
+// and comparisons, the index exchange is written out in values.cpp.
+template <>
+struct Record<JXTIME_HMS> : PlainOps<JXTIME_HMS, IZEBConfigTimeHMS> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num(nullptr, &JXTIME_HMS::hour, 0, 2147483647, 0);
+        v.num(nullptr, &JXTIME_HMS::minute, 0, 59, 0);
+        v.num(nullptr, &JXTIME_HMS::second, 0, 59, 0);
+        v.num(nullptr, &JXTIME_HMS::millisecond, 0, 999, 0);
+    }
+};
+
+template <>
+struct Record<ZEBCFG_SCHEDAY> : PlainOps<ZEBCFG_SCHEDAY, IZEBConfigSCHEDay> {
+    template <class V>
+    static void Fields(V& v) {
+        v.array("tms", &ZEBCFG_SCHEDAY::tms);
+        v.array("tme", &ZEBCFG_SCHEDAY::tme);
+        v.num  ("mask", &ZEBCFG_SCHEDAY::mask, 0, 65535, 0);
+    }
+};
+
+template <>
+struct Record<ZEBWORK_DAY>
+    : DeepOps<ZEBWORK_DAY, IZEBConfigWorkday, ZEBWORK_DAY_Clear, ZEBWORK_DAY_Copy, ZEBWORK_DAY_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num("Workday", &ZEBWORK_DAY::Workday, 0, 127, 0);
+    }
+};
+
+}  // namespace zeb
+
+// ------------------------------------------------------------------ exchanger bodies
+// Define, in a record's source, the members that ZEB_EXCHANGER or
+// ZEB_PLAIN_EXCHANGER declared, and the holder instance of the record.
+// The static Exchange is written by the record itself.
+
+#define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
+    template class IZEBCFGObjectT<REC>;                                                                    \
+    CLS::CLS() {}                                                                                          \
+    CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>() { Copy(this->m_config, other.m_config); }           \
+    CLS::~CLS() { CLS::Release(); }                                                                        \
+    CLS& CLS::operator=(const CLS& other) {                                                                \
+        this->Copy(this->m_config, other.m_config);                                                        \
+        return *this;                                                                                      \
+    }                                                                                                      \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
+    void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
+    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
+    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+
+#define ZEB_DEFINE_PLAIN_EXCHANGER(CLS, REC)                                                               \
+    template class IZEBCFGObjectT<REC>;                                                                    \
+    CLS::CLS() {}                                                                                          \
+    CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>(other) {}                                             \
+    CLS::~CLS() {}                                                                                         \
+    CLS& CLS::operator=(const CLS& other) {                                                                \
+        this->Copy(this->m_config, other.m_config);                                                        \
+        return *this;                                                                                      \
+    }                                                                                                      \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); }
+
+#include "holder.h"
+
+#endif  // ZEB_FRAMEWORK_RECORD_H

@@ -1,0 +1,2 @@
+// Compiled only: the umbrella header must stand on its own in C++.
+#include <ZEBConfig.h>
