@@ -7,7 +7,8 @@
 //   v.num   (key, &REC::field, min, max, default)  u8, u16, u32 or i32 number
 //   v.wide  (key, &REC::field, default)            u64 as [low, high]
 //   v.text  (key, &REC::field, default)            heap text
-//   v.hidden(&REC::field)                          heap text with no JSON form
+//   v.hidden(&REC::field)                          text or number with no JSON form
+//                                                  (cleared, copied, compared only)
 //   v.object(key, &REC::field)                     nested record, a JSON object
 //   v.array (key, &REC::field)                     nested record, a JSON array
 //   v.objects(key, &REC::field)                    fixed array of nested records
@@ -69,7 +70,8 @@ struct ExchangeVisitor {
     void text(const char* key, char* R::*f, const char* builtin) {
         IZEBCFGObject::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
     }
-    void hidden(char* R::*) {}
+    template <class T>
+    void hidden(T R::*) {}
     template <class S>
     void object(const char* key, S R::*f) {
         Record<S>::Exchange(IZEBCFGObject::GetObj(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
@@ -104,6 +106,8 @@ struct ClearVisitor {
         std::free(rec.*f);
         rec.*f = nullptr;
     }
+    template <class T>
+    void hidden(T R::*f) { rec.*f = 0; }
     template <class S>
     void object(const char*, S R::*f) { ok = Record<S>::Clear(&(rec.*f)) && ok; }
     template <class S>
@@ -129,6 +133,8 @@ struct CopyVisitor {
     void wide(const char*, u64 R::*f, u64) { dst.*f = src.*f; }
     void text(const char*, char* R::*f, const char*) { hidden(f); }
     void hidden(char* R::*f) { ok = CJXString::Clone(&(dst.*f), src.*f, 0) && ok; }
+    template <class T>
+    void hidden(T R::*f) { dst.*f = src.*f; }
     template <class S>
     void object(const char*, S R::*f) { ok = Record<S>::Copy(&(dst.*f), &(src.*f)) && ok; }
     template <class S>
@@ -155,6 +161,8 @@ struct EqualsVisitor {
     void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
     void text(const char*, char* R::*f, const char*) { hidden(f); }
     void hidden(char* R::*f) { same = same && CJXString::IsEqual(a.*f, b.*f); }
+    template <class T>
+    void hidden(T R::*f) { same = same && a.*f == b.*f; }
     template <class S>
     void object(const char*, S R::*f) { same = same && Record<S>::Equals(&(a.*f), &(b.*f)); }
     template <class S>
@@ -185,7 +193,8 @@ struct PlainEqualsVisitor {
     void num(const char*, T R::*f, Range...) { same = same && a.*f == b.*f; }
     void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
     void text(const char*, char* R::*f, const char*) { hidden(f); }
-    void hidden(char* R::*f) { same = same && a.*f == b.*f; }
+    template <class T>
+    void hidden(T R::*f) { same = same && a.*f == b.*f; }
     template <class S>
     void object(const char*, S R::*f) { same = same && PlainSame(a.*f, b.*f); }
     template <class S>

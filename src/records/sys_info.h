@@ -1,0 +1,55 @@
+// Field lists of the device information records (internal).
+#ifndef ZEB_RECORDS_SYS_INFO_H
+#define ZEB_RECORDS_SYS_INFO_H
+
+#include "ZEBSysInfo.h"
+#include "framework/record.h"
+
+namespace zeb {
+
+template <>
+struct Record<ZEBINFO_SYS>
+    : DeepOps<ZEBINFO_SYS, IZEBInfoSYS, ZEBINFO_SYS_Clear, ZEBINFO_SYS_Copy, ZEBINFO_SYS_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num   ("Type",     &ZEBINFO_SYS::Type,     0, 200,   100);
+        v.num   ("ChanD",    &ZEBINFO_SYS::ChanD,    0, 32768, 0);
+        v.num   ("ChanA",    &ZEBINFO_SYS::ChanA,    0, 32768, 0);
+        v.num   ("PortIn",   &ZEBINFO_SYS::PortIn,   0, 32768, 0);
+        v.num   ("PortOut",  &ZEBINFO_SYS::PortOut,  0, 32768, 0);
+        v.num   ("AudioIn",  &ZEBINFO_SYS::AudioIn,  0, 16,    0);
+        v.num   ("AudioOut", &ZEBINFO_SYS::AudioOut, 0, 16,    0);
+        v.num   ("Sata",     &ZEBINFO_SYS::Sata,     0, 1024,  0);
+        v.num   ("Nas",      &ZEBINFO_SYS::Nas,      0, 1024,  0);
+        v.num   ("ESata",    &ZEBINFO_SYS::ESata,    0, 1024,  0);
+        v.num   ("Ethnet",   &ZEBINFO_SYS::Ethnet,   0, 8,     1);
+        v.text  ("Name",     &ZEBINFO_SYS::Name,     "");
+        v.text  ("Model",    &ZEBINFO_SYS::Model,    "");
+        v.text  ("Version",  &ZEBINFO_SYS::Version,  "");
+        v.hidden(            &ZEBINFO_SYS::Extra);
+        v.text  ("SN",       &ZEBINFO_SYS::SN,       "");
+        v.text  ("Cloud",    &ZEBINFO_SYS::Cloud,    "");
+    }
+};
+
+template <>
+struct Record<ZEBINFO_ALARM_CHN> {
+    template <class V>
+    static void Fields(V& v) {
+        v.hidden(&ZEBINFO_ALARM_CHN::Value1);
+        v.hidden(&ZEBINFO_ALARM_CHN::Value2);
+    }
+};
+
+template <>
+struct Record<ZEBCFG_PROFILE_IE> {
+    template <class V>
+    static void Fields(V& v) {
+        v.hidden(&ZEBCFG_PROFILE_IE::Value);
+        v.hidden(&ZEBCFG_PROFILE_IE::Text);
+    }
+};
+
+}  // namespace zeb
+
+#endif  // ZEB_RECORDS_SYS_INFO_H
