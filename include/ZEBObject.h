@@ -12,7 +12,9 @@
  *   3 reset  the field takes its default
  * Any other mode does nothing.
  *
- * Keyed primitives expect `json` to be an object or null. Given any other
+ * Keyed primitives expect `json` to be an object or null; reading by key
+ * turns a null `json` into an empty object, so a nested record read from a
+ * missing or wrong-typed member leaves {} in its place. Given any other
  * value, the reading steps (GetValue) treat it as an object without members
  * and leave it untouched, while the steps that create or write a member
  * (GetArray, GetObj, SetValue, Exchange in modes 0, 2 and 3 where they write)
