@@ -392,8 +392,9 @@ struct Record<ZEBWORK_DAY>
 }  // namespace zeb
 
 // ------------------------------------------------------------------ exchanger bodies
-// Define, in a record's source, the members that ZEB_EXCHANGER or
-// ZEB_PLAIN_EXCHANGER declared, and the holder instance of the record.
+// Define, in a record's source, the members that ZEB_EXCHANGER,
+// ZEB_FLAT_EXCHANGER or ZEB_PLAIN_EXCHANGER declared, and the holder
+// instance of the record.
 // The static Exchange is written by the record itself.
 
 #define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
@@ -407,6 +408,19 @@ struct Record<ZEBWORK_DAY>
     }                                                                                                      \
     void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
     void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
+    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
+    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+
+#define ZEB_DEFINE_FLAT_EXCHANGER(CLS, REC)                                                                \
+    template class IZEBCFGObjectT<REC>;                                                                    \
+    CLS::CLS() {}                                                                                          \
+    CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>() { Copy(this->m_config, other.m_config); }           \
+    CLS::~CLS() {}                                                                                         \
+    CLS& CLS::operator=(const CLS& other) {                                                                \
+        this->Copy(this->m_config, other.m_config);                                                        \
+        return *this;                                                                                      \
+    }                                                                                                      \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
     bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
     void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
 
