@@ -146,6 +146,15 @@ class ZEB_API IZEBCFGObjectT : public IZEBCFGObject {
     bool Equals(const REC& a, const REC& b) override; \
     void Copy(REC& dst, const REC& src) override;
 
+/* An exchanger of a record that holds nothing on the heap but has C
+ * functions of its own: Copy and Equals are the record's _Copy and _Equals;
+ * Release and the destructor are the holder's and leave the record as it is. */
+#define ZEB_FLAT_EXCHANGER(CLS, REC)                    \
+    ZEB_EXCHANGER_COMMON(CLS, REC)                      \
+    CLS();                                              \
+    bool Equals(const REC& a, const REC& b) override;   \
+    void Copy(REC& dst, const REC& src) override;
+
 /* An exchanger of a plain-value record: the holder's Release, Copy, Equals. */
 #define ZEB_PLAIN_EXCHANGER(CLS, REC) \
     ZEB_EXCHANGER_COMMON(CLS, REC)    \
