@@ -237,8 +237,8 @@ TEST(StreamAbilityRecords, BitrateLimits) {
     IZEBConfigStreamAbilityBitrate::Exchange(odd, &rec, 1, nullptr);
     const ZEBINFO_STREAM_AB_BITREATE expected = {{0, 0, 0, 0, 0, 0}, {0, 70, 0, 0, 0, 0}};
     EXPECT_TRUE(ZEBINFO_STREAM_AB_BITREATE_Equals(&rec, &expected));
-    EXPECT_JSON_EQ(R"({"low_bitrate": [null, null, null, null, null, null],
-                       "high_bitrate": [null, {"high_bitrate": 70}, {"low_bitrate": 9}, null, null, null]})",
+    EXPECT_JSON_EQ(R"({"low_bitrate": [{}, {}, {}, {}, {}, {}],
+                       "high_bitrate": [{}, {"high_bitrate": 70}, {"low_bitrate": 9}, {}, {}, {}]})",
                    odd);
 
     EXPECT_TRUE(ZEBINFO_STREAM_AB_BITREATE_Copy(&rec, &def));
