@@ -1,0 +1,357 @@
+// Every record's exchange and life cycle against arbitrary JSON.
+//
+// Input: an optional first line naming a record ("ZEBCFG_SYS\n"), then a
+// JSON text. Without a name line the whole input is the JSON text and the
+// record is picked by a hash of it; a name that matches no record picks one
+// by a hash of the name, so mutated names still reach some record.
+//
+// On one record the target reads the JSON, validates, writes, resets and
+// writes again, and checks:
+//   - reading gives a record that passes validation;
+//   - reading what was written gives an equal record, and writing that gives
+//     the same JSON again (writing is a normal form);
+//   - writing over the JSON that was read (stale members of any shape
+//     included) and reading that back gives an equal record;
+//   - an exchange in an unknown mode changes neither the JSON nor the record;
+//   - a copy is equal and independent: clearing the source leaves it intact;
+//     a copy onto a record that already holds texts releases them;
+//   - the reset form does not depend on what the record held before, and a
+//     reset with a default record gives a record equal to it;
+//   - once every record is cleared, no heap block is left (counted through
+//     the sanitizer's allocation hooks; AddressSanitizer checks for leaks on
+//     top of that).
+//
+// Given --write-seeds=DIR, the target writes its seed corpus into DIR
+// instead of fuzzing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "records/net_client.h"
+#include "records/net_service.h"
+#include "records/net_upload.h"
+#include "records/stream.h"
+#include "records/stream_ability.h"
+#include "records/sys_config.h"
+#include "support.h"
+
+namespace {
+
+using zebfuzz::Fail;
+using zebfuzz::Text;
+
+// ------------------------------------------------------------------ record kinds
+
+// One record type, reached only through its own operations.
+struct Kind {
+    const char* name;
+    void* (*create)();
+    void (*destroy)(void*);
+    bool (*clear)(void*);
+    bool (*copy)(void*, const void*);
+    bool (*equals)(const void*, const void*);
+    void (*exchange)(Json::Value&, void*, int, const void*);
+};
+
+template <class R>
+Kind KindOf(const char* name) {
+    using Ops = zeb::Record<R>;
+    Kind k;
+    k.name = name;
+    k.create = [] { return std::calloc(1, sizeof(R)); };
+    k.destroy = [](void* p) {
+        if (p != nullptr) Ops::Clear(static_cast<R*>(p));
+        std::free(p);
+    };
+    k.clear = [](void* p) { return Ops::Clear(static_cast<R*>(p)); };
+    k.copy = [](void* d, const void* s) { return Ops::Copy(static_cast<R*>(d), static_cast<const R*>(s)); };
+    k.equals = [](const void* a, const void* b) {
+        return Ops::Equals(static_cast<const R*>(a), static_cast<const R*>(b));
+    };
+    k.exchange = [](Json::Value& json, void* rec, int mode, const void* def) {
+        Ops::Exchange(json, static_cast<R*>(rec), mode, static_cast<const R*>(def));
+    };
+    return k;
+}
+
+#define ZEB_KIND(REC) KindOf<REC>(#REC)
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        ZEB_KIND(JXMASK),
+        ZEB_KIND(JXARRAY_UINT),
+        ZEB_KIND(JXTIME_HMS),
+        ZEB_KIND(ZEBCFG_SCHEDAY),
+        ZEB_KIND(ZEBWORK_DAY),
+        ZEB_KIND(ZEBINFO_DST),
+        ZEB_KIND(ZEBCFG_SYS),
+        ZEB_KIND(ZEBINFO_SYS),
+        ZEB_KIND(ZEBCFG_STREAM_VIDEO),
+        ZEB_KIND(ZEBCFG_STREAM_AUDIO),
+        ZEB_KIND(ZEBCFG_STREAM),
+        ZEB_KIND(ZEBINFO_RESOLUTION),
+        ZEB_KIND(ZEBINFO_RANGE),
+        ZEB_KIND(ZEBINFO_STREAM_AB_BITREATE),
+        ZEB_KIND(ZEBABI_STREAM_VIDEO),
+        ZEB_KIND(ZEBCFG_ABI_ENCODE),
+        ZEB_KIND(ZEBCFG_NETPORT),
+        ZEB_KIND(ZEBCFG_NTP),
+        ZEB_KIND(ZEBCFG_DDNS),
+        ZEB_KIND(ZEBCFG_EMAIL),
+        ZEB_KIND(ZEBCFG_FTP),
+        ZEB_KIND(ZEBCFG_CLOUD),
+        ZEB_KIND(ZEBCFG_NETSCHE),
+        ZEB_KIND(ZEBCFG_CSAPP),
+        ZEB_KIND(ZEBCFG_CSINFO),
+    };
+    return kinds;
+}
+
+std::size_t Hash(const char* data, std::size_t size) {
+    std::size_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    return h;
+}
+
+const Kind& PickByName(const char* name, std::size_t length) {
+    for (const Kind& k : Kinds())
+        if (std::strlen(k.name) == length && std::memcmp(k.name, name, length) == 0) return k;
+    return Kinds()[Hash(name, length) % Kinds().size()];
+}
+
+// The length of a leading name line ("NAME\n": capitals, digits, '_'), or 0.
+std::size_t NameLength(const char* data, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && n < 64 && ((data[n] >= 'A' && data[n] <= 'Z') || (data[n] >= '0' && data[n] <= '9') ||
+                                  (n > 0 && data[n] == '_')))
+        ++n;
+    return n > 0 && n < size && data[n] == '\n' ? n : 0;
+}
+
+// ------------------------------------------------------------------ one record, owned
+
+class Rec {
+ public:
+    explicit Rec(const Kind& kind) : m_kind(kind), m_rec(kind.create()) {
+        if (m_rec == nullptr) std::abort();  // out of memory: not a finding
+    }
+    ~Rec() { m_kind.destroy(m_rec); }
+    Rec(const Rec&) = delete;
+    Rec& operator=(const Rec&) = delete;
+
+    void* get() const { return m_rec; }
+    void Exchange(Json::Value& json, int mode, const Rec* def = nullptr) {
+        m_kind.exchange(json, m_rec, mode, def ? def->m_rec : nullptr);
+    }
+    Json::Value Written() {
+        Json::Value out;
+        Exchange(out, 0);
+        return out;
+    }
+    void ReadFrom(Json::Value json) { Exchange(json, 1); }
+    bool Equals(const Rec& other) const { return m_kind.equals(m_rec, other.m_rec); }
+    bool CopyFrom(const Rec& other) { return m_kind.copy(m_rec, other.m_rec); }
+    bool Clear() { return m_kind.clear(m_rec); }
+
+ private:
+    const Kind& m_kind;
+    void* m_rec;
+};
+
+// `json` with every member "Sche" removed, at any depth.
+Json::Value WithoutSchedules(Json::Value json) {
+    if (json.isObject()) {
+        json.removeMember("Sche");
+        for (const std::string& key : json.getMemberNames()) json[key] = WithoutSchedules(json[key]);
+    } else if (json.isArray()) {
+        for (Json::ArrayIndex i = 0; i < json.size(); ++i) json[i] = WithoutSchedules(json[i]);
+    }
+    return json;
+}
+
+std::string Show(const Kind& kind, const Json::Value& input) {
+    return std::string("record ") + kind.name + ", input " + Text(input);
+}
+
+void CheckRecord(const Kind& kind, const Json::Value& input) {
+    Rec rec(kind), back(kind), copy(kind), fresh(kind), other(kind);
+    const long baseline = zebfuzz::LiveBlocks();
+    {
+        // Reading clamps every number into its range and sizes every mask and
+        // array by its count, so the record read is a valid one.
+        Json::Value json = input;
+        rec.Exchange(json, 1);
+        zebfuzz::Diagnostics::Reset();
+        {
+            Json::Value scratch;
+            rec.Exchange(scratch, 2);
+        }
+        if (zebfuzz::Diagnostics::Any())
+            Fail("a record just read fails validation", Show(kind, input) + "\n" + zebfuzz::Diagnostics::FirstMessage());
+
+        const Json::Value written = rec.Written();
+        back.ReadFrom(written);
+        if (!back.Equals(rec))
+            Fail("reading the written form gives another record", Show(kind, input) + "\nwritten " + Text(written));
+        const Json::Value again = back.Written();
+        if (again != written)
+            Fail("writing is not a normal form",
+                 Show(kind, input) + "\nwritten " + Text(written) + "\nthen " + Text(again));
+
+        // Over the JSON just read, with whatever stale members it still has.
+        rec.Exchange(json, 0);
+        Json::Value merged = json;
+        fresh.ReadFrom(merged);
+        if (!fresh.Equals(rec))
+            Fail("writing over stale JSON does not read back", Show(kind, input) + "\nmerged " + Text(json));
+        fresh.Clear();
+
+        // An unknown mode touches nothing.
+        Json::Value untouched = input;
+        rec.Exchange(untouched, 7);
+        if (!zebfuzz::Same(untouched, input) || !rec.Equals(back)) Fail("mode 7 changed something", Show(kind, input));
+
+        // Copies: equal, independent, and onto a record that holds texts.
+        other.Exchange(json, 3);
+        if (!copy.CopyFrom(rec) || !copy.Equals(rec)) Fail("a copy differs", Show(kind, input));
+        if (!other.CopyFrom(rec) || !other.Equals(rec)) Fail("a copy over a filled record differs", Show(kind, input));
+        copy.CopyFrom(copy);
+        if (!copy.Equals(rec)) Fail("a copy onto itself changed the record", Show(kind, input));
+        rec.Clear();
+        if (!copy.Equals(back) || copy.Written() != written)
+            Fail("clearing the source changed its copy", Show(kind, input));
+
+        // Reset: the same form whatever the record held (runs of day
+        // schedules excepted: a reset without a default record leaves them as
+        // they are), and with a default record, that record.
+        Json::Value scratch;
+        copy.Exchange(scratch, 3);
+        fresh.Exchange(scratch, 3);
+        const Json::Value resetFilled = copy.Written();
+        const Json::Value resetEmpty = fresh.Written();
+        if (WithoutSchedules(resetFilled) != WithoutSchedules(resetEmpty))
+            Fail("the reset form depends on the record's past",
+                 Show(kind, input) + "\nreset " + Text(resetFilled) + "\nreset of an empty record " + Text(resetEmpty));
+        copy.Exchange(scratch, 3, &back);
+        if (!copy.Equals(back)) Fail("a reset with a default record differs from it", Show(kind, input));
+        other.ReadFrom(resetEmpty);
+        if (!other.Equals(fresh)) Fail("the reset form does not read back", Show(kind, input));
+
+        rec.Clear();
+        back.Clear();
+        copy.Clear();
+        fresh.Clear();
+        other.Clear();
+    }
+    if (zebfuzz::LiveBlocks() != baseline)
+        Fail("clearing left heap blocks behind",
+             Show(kind, input) + "\nblocks: " + std::to_string(zebfuzz::LiveBlocks() - baseline));
+}
+
+// ------------------------------------------------------------------ seeds
+
+void WriteSeed(const std::string& dir, const std::string& name, const std::string& body) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << body;
+}
+
+// `json` with its members (every leaf, with `leaves`) replaced by `value`.
+Json::Value Replaced(Json::Value json, const Json::Value& value, bool leaves) {
+    if (json.isObject()) {
+        for (const std::string& key : json.getMemberNames())
+            json[key] = leaves ? Replaced(json[key], value, true) : value;
+    } else if (json.isArray()) {
+        for (Json::ArrayIndex i = 0; i < json.size(); ++i) json[i] = leaves ? Replaced(json[i], value, true) : value;
+    } else {
+        json = value;
+    }
+    return json;
+}
+
+// The reset form of every record, and the same record fed odd values: its
+// members, and then every leaf, replaced by a wrong type, null, a huge or
+// negative number, 1e300, a fraction, NaN; texts made long, and Base64 broken.
+void WriteSeeds(const std::string& dir) {
+    static const char* const odd[][2] = {
+        {"null", "null"},       {"string", "\"7\""},            {"bool", "true"},
+        {"negative", "-1"},     {"huge", "18446744073709551616"}, {"real", "1e300"},
+        {"fraction", "7.9"},    {"uint", "4294967295"},          {"array", "[1,2,3]"},
+        {"object", "{\"a\":1}"}, {"nan", "NaN"},                 {"minus_inf", "-Infinity"},
+    };
+    const std::string mark = "\"@odd@\"";
+    for (const Kind& kind : Kinds()) {
+        Rec rec(kind);
+        Json::Value scratch;
+        rec.Exchange(scratch, 3);
+        const Json::Value reset = rec.Written();
+        const std::string head = std::string(kind.name) + "\n";
+        WriteSeed(dir, std::string(kind.name) + ".reset", head + Text(reset));
+        WriteSeed(dir, std::string(kind.name) + ".empty", head + "{}");
+        for (const bool leaves : {false, true}) {
+            // The literal goes in as text, since the writer cannot spell NaN
+            // in a form its reader takes back.
+            std::string body = Text(Replaced(reset, Json::Value("@odd@"), leaves));
+            for (const auto& o : odd) {
+                std::string seed = body;
+                for (std::size_t at = seed.find(mark); at != std::string::npos; at = seed.find(mark, at))
+                    seed.replace(at, mark.size(), o[1]);
+                WriteSeed(dir, std::string(kind.name) + (leaves ? ".leaves_" : ".members_") + o[0], head + seed);
+            }
+        }
+        // Texts of 4 KiB, and a broken Base64, wherever the reset form has a text.
+        if (!reset.isObject()) continue;
+        Json::Value withLong = reset, withBad = reset;
+        bool anyText = false;
+        for (const std::string& key : reset.getMemberNames())
+            if (reset[key].isString()) {
+                withLong[key] = std::string(4096, 'x');
+                withBad[key] = "@@not=base64";
+                anyText = true;
+            }
+        if (anyText) {
+            WriteSeed(dir, std::string(kind.name) + ".long_texts", head + Text(withLong));
+            WriteSeed(dir, std::string(kind.name) + ".bad_base64", head + Text(withBad));
+        }
+    }
+    // Shapes no record has: deep nesting, a bare array, a bare number.
+    WriteSeed(dir, "deep", "ZEBCFG_SYS\n" + std::string(150, '[') + std::string(150, ']'));
+    WriteSeed(dir, "deep_objects", [] {
+        std::string s;
+        for (int i = 0; i < 150; ++i) s += "{\"info\":";
+        s += "1";
+        for (int i = 0; i < 150; ++i) s += "}";
+        return "ZEBCFG_SYS\n" + s;
+    }());
+    WriteSeed(dir, "too_deep", std::string(300, '['));
+    WriteSeed(dir, "bare_array", "[1,\"a\",null,{}]");
+    WriteSeed(dir, "bare_number", "-0.0");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        const char* arg = (*argv)[i];
+        if (std::strncmp(arg, "--write-seeds=", 14) == 0) {
+            WriteSeeds(arg + 14);
+            std::exit(0);
+        }
+    }
+    zebfuzz::Diagnostics::Install();
+    zebfuzz::InstallBlockCounter();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
+    const char* data = reinterpret_cast<const char*>(bytes);
+    const std::size_t nameLength = NameLength(data, size);
+    const Kind& kind = nameLength > 0 ? PickByName(data, nameLength) : Kinds()[Hash(data, size) % Kinds().size()];
+    const std::size_t skip = nameLength > 0 ? nameLength + 1 : 0;
+    Json::Value input;
+    if (!zebfuzz::ParseJson(data + skip, size - skip, input)) return 0;
+    CheckRecord(kind, input);
+    return 0;
+}
