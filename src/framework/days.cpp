@@ -1,6 +1,7 @@
 // Day schedules (one segment as an object, runs as one Base64 text) and
 // work days.
 #include <cstdlib>
+#include <memory>
 
 #include "framework/record.h"
 
@@ -87,9 +88,10 @@ void IZEBConfigSCHEDay::Exchange(Json::Value& json, const char* key, ZEBCFG_SCHE
     if (days == nullptr || count <= 0 || count > kMaxRun) return;
     switch (mode) {
         case 0: {
-            char* text = Encode(days, count);
-            IZEBCFGObject::SetValue(json, key, text);
-            std::free(text);
+            // Held so that it is freed even when storing it in the JSON
+            // throws (JsonCpp reports running out of memory that way).
+            const std::unique_ptr<char, decltype(&std::free)> text(Encode(days, count), &std::free);
+            IZEBCFGObject::SetValue(json, key, text.get());
             break;
         }
         case 1: {
