@@ -1,0 +1,355 @@
+// Running out of memory at every allocation point of the operations that
+// allocate: each reports the failure, leaks nothing, and leaves the records
+// it was given whole (the source as it was, the destination a valid mix of
+// its old fields and copied ones).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "ZEBConfig.h"
+#include "alloc/failing_alloc.h"
+#include "records/net_upload.h"
+#include "records/sys_config.h"
+#include "support.h"
+
+namespace {
+
+using zebtest::FailAllocation;
+using zebtest::LiveBlocks;
+using zebtest::StopFailing;
+
+// Runs `op(k)` with allocation k failing, for k = 0, 1, ... until `op`
+// makes no allocation fail; returns how many allocation points there were.
+template <class Op>
+int AtEveryAllocation(Op op) {
+    for (int k = 0; k < 10000; ++k) {
+        if (!op(k)) return k;
+    }
+    ADD_FAILURE() << "more than 10000 allocation points";
+    return 0;
+}
+
+// ------------------------------------------------------------------ a copy is old or new, field by field
+
+template <class S, class = void>
+struct HasFields : std::false_type {};
+struct FieldProbe;
+template <class S>
+struct HasFields<S, std::void_t<decltype(zeb::Record<S>::template Fields<FieldProbe>)>> : std::true_type {};
+
+// Checks that every field of `dst` equals the same field of `before` or of
+// `src`; nested records with a field list are checked field by field.
+template <class R>
+struct MixVisitor {
+    const R& dst;
+    const R& before;
+    const R& src;
+    std::string path;
+    std::vector<std::string>* bad;
+
+    template <class T>
+    void Field(const char* key, const T& d, const T& b, const T& s) {
+        if (!(d == b) && !(d == s)) bad->push_back(path + (key ? key : "?"));
+    }
+    void Text(const char* key, const char* d, const char* b, const char* s) {
+        if (!CJXString::IsEqual(d, b) && !CJXString::IsEqual(d, s)) bad->push_back(path + (key ? key : "?"));
+    }
+    template <class S>
+    void Nested(const char* key, const S& d, const S& b, const S& s) {
+        if constexpr (HasFields<S>::value) {
+            MixVisitor<S> inner{d, b, s, path + (key ? key : "?") + ".", bad};
+            zeb::Record<S>::Fields(inner);
+        } else if (!zeb::Record<S>::Equals(&d, &b) && !zeb::Record<S>::Equals(&d, &s)) {
+            bad->push_back(path + (key ? key : "?"));
+        }
+    }
+
+    template <class T, class... Range>
+    void num(const char* key, T R::*f, Range...) { Field(key, dst.*f, before.*f, src.*f); }
+    void wide(const char* key, u64 R::*f, u64) { Field(key, dst.*f, before.*f, src.*f); }
+    void text(const char* key, char* R::*f, const char*) { Text(key, dst.*f, before.*f, src.*f); }
+    void hidden(char* R::*f) { Text("(hidden)", dst.*f, before.*f, src.*f); }
+    template <class T>
+    void hidden(T R::*f) { Field("(hidden)", dst.*f, before.*f, src.*f); }
+    template <class S>
+    void object(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    template <class S>
+    void array(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    template <class S, std::size_t N>
+    void objects(const char* key, S (R::*f)[N]) {
+        for (std::size_t i = 0; i < N; ++i) Nested(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
+    }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char* key, T (R::*f)[N], Item...) {
+        for (std::size_t i = 0; i < N; ++i) Field(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
+    }
+    template <class S, std::size_t N>
+    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    template <std::size_t N>
+    void textObjects(const char* key, char* (R::*f)[N], const char*, const char*) {
+        for (std::size_t i = 0; i < N; ++i) Text(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
+    }
+};
+
+template <class R>
+std::vector<std::string> NeitherOldNorNew(const R& dst, const R& before, const R& src) {
+    std::vector<std::string> bad;
+    MixVisitor<R> v{dst, before, src, "", &bad};
+    zeb::Record<R>::Fields(v);
+    return bad;
+}
+
+// ------------------------------------------------------------------ records to copy
+
+// A record read from `text`, owned.
+template <class R>
+struct Filled {
+    explicit Filled(const char* text) {
+        Json::Value json = zebtest::Parse(text);
+        zeb::Record<R>::Exchange(json, &rec, 1, nullptr);
+    }
+    Filled(const Filled& other) { zeb::Record<R>::Copy(&rec, &other.rec); }
+    ~Filled() { zeb::Record<R>::Clear(&rec); }
+    R rec{};
+};
+
+const char kSysA[] =
+    R"({"hostname":"recorder-a","Language":3,"dst":{"Mode":2,"Times":[5,1]},)"
+    R"("info":{"Name":"front door","Model":"NV-16","Version":"4.2.1","SN":"A0001","Cloud":"c-a"}})";
+const char kSysB[] = R"({"hostname":"recorder-b","info":{"Name":"yard","Model":"NV-8","SN":"B0002"}})";
+
+const char kMailA[] =
+    R"({"SMTP":"smtp.example.org","UserName":"ops","Password":"pw-a","Sender":"rec@example.org","Titie":"Alarm",)"
+    R"("Receivers":[{"receiver":"a@example.org"},{"receiver":"b@example.org"},{"receiver":"c@example.org"}]})";
+const char kMailB[] = R"({"SMTP":"mail.local","Receivers":[{"receiver":"x@local"}]})";
+
+// _Copy of `src` over a record read from `over` fails at every allocation
+// point with false, leaves the source as it was, gives a destination that
+// mixes old and copied fields, and leaks nothing.
+template <class R>
+void CopyFailsCleanly(const char* srcText, const char* overText) {
+    const Filled<R> src(srcText), srcBefore(srcText);
+    const int points = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        bool failed;
+        {
+            Filled<R> dst(overText);
+            const Filled<R> dstBefore(dst);
+            FailAllocation(k);
+            const bool ok = zeb::Record<R>::Copy(&dst.rec, &src.rec);
+            failed = StopFailing();
+            EXPECT_EQ(ok, !failed) << "allocation " << k;
+            EXPECT_TRUE(zeb::Record<R>::Equals(&src.rec, &srcBefore.rec)) << "allocation " << k;
+            EXPECT_EQ(NeitherOldNorNew(dst.rec, dstBefore.rec, src.rec), std::vector<std::string>())
+                << "allocation " << k;
+            if (!failed) {
+                EXPECT_TRUE(zeb::Record<R>::Equals(&dst.rec, &src.rec));
+            }
+        }
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << k;
+        return failed;
+    });
+    EXPECT_GT(points, 3);
+}
+
+TEST(AllocFailure, AllocReportsFailureAndLeavesNull) {
+    ZEBCFG_SYS* sys = reinterpret_cast<ZEBCFG_SYS*>(1);
+    ZEBCFG_EMAIL* mail = reinterpret_cast<ZEBCFG_EMAIL*>(1);
+    const long live = LiveBlocks();
+    FailAllocation(0);
+    EXPECT_FALSE(ZEBCFG_SYS_Alloc(&sys));
+    FailAllocation(0);
+    EXPECT_FALSE(ZEBCFG_EMAIL_Alloc(&mail));
+    StopFailing();
+    EXPECT_EQ(sys, nullptr);
+    EXPECT_EQ(mail, nullptr);
+    EXPECT_EQ(LiveBlocks(), live);
+}
+
+TEST(AllocFailure, CopiesOfRecordsWithNestedTexts) {
+    CopyFailsCleanly<ZEBCFG_SYS>(kSysA, kSysB);  // texts in a nested record, old texts released
+    CopyFailsCleanly<ZEBCFG_SYS>(kSysA, "{}");   // onto an empty record
+    CopyFailsCleanly<ZEBCFG_EMAIL>(kMailA, kMailB);
+}
+
+// Masks and arrays: Init and Copy either succeed or report failure and keep
+// the block they had.
+TEST(AllocFailure, MaskAndArrayKeepTheirWordsWhenInitOrCopyFails) {
+    JXMASK mask{}, other{};
+    JXARRAY_UINT array{}, source{};
+    ASSERT_TRUE(JXMASK_Init(&mask, 64));
+    mask.mask[1] = 0xA5;
+    ASSERT_TRUE(JXMASK_Init(&other, 320));
+    ASSERT_TRUE(JXARRAY_UINT_Init(&array, 3));
+    array.val[2] = 9;
+    ASSERT_TRUE(JXARRAY_UINT_Init(&source, 40));
+    const JXMASK maskBefore = mask;
+    const JXARRAY_UINT arrayBefore = array;
+    const long live = LiveBlocks();
+
+    FailAllocation(0);
+    EXPECT_FALSE(JXMASK_Init(&mask, 1000));
+    FailAllocation(0);
+    EXPECT_FALSE(JXMASK_Copy(&mask, &other));
+    FailAllocation(0);
+    EXPECT_FALSE(JXARRAY_UINT_Init(&array, 1000));
+    FailAllocation(0);
+    EXPECT_FALSE(JXARRAY_UINT_Copy(&array, &source));
+    StopFailing();
+
+    EXPECT_EQ(LiveBlocks(), live);
+    EXPECT_EQ(mask.num, maskBefore.num);
+    EXPECT_EQ(mask.mask, maskBefore.mask);
+    EXPECT_EQ(mask.mask[1], 0xA5u);
+    EXPECT_EQ(array.num, arrayBefore.num);
+    EXPECT_EQ(array.val, arrayBefore.val);
+    EXPECT_EQ(array.val[2], 9u);
+    JXMASK_Clear(&mask);
+    JXMASK_Clear(&other);
+    JXARRAY_UINT_Clear(&array);
+    JXARRAY_UINT_Clear(&source);
+}
+
+// ------------------------------------------------------------------ exchanges
+
+// An exchange that runs out of memory either finishes or throws (JsonCpp
+// reports a failed allocation by an exception); either way nothing leaks and
+// the record stays valid: when no allocation failed, it is what the same
+// exchange gives with memory to spare.
+template <class R>
+void ExchangeFailsCleanly(const char* text, int mode) {
+    const Json::Value input = zebtest::Parse(mode == 1 ? text : "{}");
+    const char* const start = mode == 1 ? "{}" : text;
+    Filled<R> expected(start);
+    {
+        Json::Value json = input;
+        zeb::Record<R>::Exchange(json, &expected.rec, mode, nullptr);
+    }
+    AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        bool failed;
+        {
+            Filled<R> rec(start);
+            Json::Value json = input;
+            FailAllocation(k);
+            try {
+                zeb::Record<R>::Exchange(json, &rec.rec, mode, nullptr);
+            } catch (const std::exception&) {
+                // out of memory inside JsonCpp
+            }
+            failed = StopFailing();
+            if (!failed) {
+                EXPECT_TRUE(zeb::Record<R>::Equals(&rec.rec, &expected.rec)) << "allocation " << k;
+            }
+        }
+        EXPECT_EQ(LiveBlocks(), live) << typeid(R).name() << " mode " << mode << ", allocation " << k;
+        return failed;
+    });
+}
+
+TEST(AllocFailure, ExchangesLeakNothingWhenMemoryRunsOut) {
+    const char* const netSche = R"({"Sche":"AQAAAAAAAAAIAAAAAAAAABEAAAA="})";
+    for (int mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        ExchangeFailsCleanly<ZEBCFG_SYS>(kSysA, mode);
+        ExchangeFailsCleanly<ZEBCFG_EMAIL>(kMailA, mode);
+        ExchangeFailsCleanly<ZEBCFG_NETSCHE>(netSche, mode);
+    }
+}
+
+// ------------------------------------------------------------------ the table's commit
+
+// Rows of system configurations. A slot that runs out of memory cannot say
+// so through the base: a failed check counts as a failed validation, and a
+// failed row copy is noted here.
+class SysTable : public IZEBCFGTable {
+ public:
+    SysTable() : IZEBCFGTable(9, 3, 2) {}
+    ~SysTable() override {
+        for (auto* rows : {&work, &committed, &defaults})
+            for (ZEBCFG_SYS& r : *rows) ZEBCFG_SYS_Clear(&r);
+    }
+    void* GetRow(int index) override { return &work[index]; }
+    void* GetDefaultRow(int index) override { return &defaults[index]; }
+    void ExchangeRow(Json::Value& json, int index) override {
+        try {
+            zebtest::PrintCapture quiet;
+            IZEBConfigSYS::Exchange(json, &work[index], GetState(), &defaults[index]);
+            if (GetState() == 2 && !quiet.Text().empty()) SetValidity(false);
+        } catch (const std::exception&) {
+            if (GetState() == 2) SetValidity(false);
+        }
+    }
+    void ExchangeDefaultRow(Json::Value& json, int index) override {
+        IZEBConfigSYS::Exchange(json, &defaults[index], GetState(), nullptr);
+    }
+    void UpdateRow(int index, int commit) override {
+        const bool ok = commit ? ZEBCFG_SYS_Copy(&committed[index], &work[index])
+                               : ZEBCFG_SYS_Copy(&work[index], &committed[index]);
+        if (!ok) copyFailed = true;
+    }
+    bool IsRowUnchanged(int index) override { return ZEBCFG_SYS_Equals(&work[index], &committed[index]); }
+    void OnCommit(IZEBCFGTable*, int, int*, const u8*) override { ++notices; }
+
+    int Committed() const { return CountCommitted; }
+
+    ZEBCFG_SYS work[3]{}, committed[3]{}, defaults[3]{};
+    bool copyFailed = false;
+    int notices = 0;
+};
+
+// Commit at every allocation point: it commits and notifies, or reports
+// running out of memory (or a validation that could not run) and leaves the
+// committed rows and count as they were; the rows given stay whole, and
+// nothing leaks.
+TEST(AllocFailure, TableCommitReportsFailureAndKeepsItsRows) {
+    const Filled<ZEBCFG_SYS> rowA(kSysA), rowB(kSysB);
+    const ZEBCFG_SYS empty{};  // the committed rows of a new table
+    const int points = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        bool failed;
+        {
+            SysTable table;
+            Json::Value rows = zebtest::Parse(std::string("[") + kSysA + "," + kSysB + "]");
+            table.RecallDefault(-1);  // built-in defaults, as when reading without default records
+            table.SetTable(rows);
+            EXPECT_TRUE(ZEBCFG_SYS_Equals(&table.work[0], &rowA.rec));
+            EXPECT_TRUE(ZEBCFG_SYS_Equals(&table.work[1], &rowB.rec));
+            table.SetCountUsed(2);  // the number of rows in use stays as committed
+            ZEBCFG_SYS before[2]{};
+            for (int i = 0; i < 2; ++i) ZEBCFG_SYS_Copy(&before[i], &table.work[i]);
+
+            FailAllocation(k);
+            const int result = table.Commit(-1, 0);
+            failed = StopFailing();
+
+            for (int i = 0; i < 2; ++i) EXPECT_TRUE(ZEBCFG_SYS_Equals(&table.work[i], &before[i])) << k;
+            if (result & (ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_INVALID)) {
+                EXPECT_TRUE(failed) << k;
+                EXPECT_EQ(table.notices, 0) << k;
+                EXPECT_EQ(table.Committed(), 2) << k;
+                for (int i = 0; i < 2; ++i) EXPECT_TRUE(ZEBCFG_SYS_Equals(&table.committed[i], &empty)) << k;
+            } else {
+                EXPECT_EQ(result, 0) << k;
+                EXPECT_EQ(table.notices, 1) << k;
+                // Only a row copy (the derived table's business) may have run short.
+                EXPECT_EQ(table.copyFailed, failed) << k;
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_EQ(NeitherOldNorNew(table.committed[i], empty, table.work[i]),
+                              std::vector<std::string>()) << k;
+            }
+            for (ZEBCFG_SYS& r : before) ZEBCFG_SYS_Clear(&r);
+        }
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << k;
+        return failed;
+    });
+    EXPECT_GT(points, 3);
+}
+
+}  // namespace
