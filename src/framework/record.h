@@ -14,6 +14,9 @@
 //   v.objects(key, &REC::field)                    fixed array of nested records
 //   v.sche  (key, &REC::field)                     fixed run of day schedules as
 //                                                  one Base64 text
+//   v.textObjects(key, &REC::field, inner, default) fixed array of heap texts,
+//                                                  each as a one-key object
+//                                                  {inner: text} of an array
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -91,6 +94,15 @@ struct ExchangeVisitor {
     void sche(const char* key, S (R::*f)[N]) {
         IZEBConfigSCHEDay::Exchange(json, key, rec->*f, static_cast<int>(N), mode, def ? def->*f : nullptr);
     }
+    // Element i is taken as an object (a shorter array grows with nulls, an
+    // element of another kind becomes null) and its text travels under `inner`.
+    template <std::size_t N>
+    void textObjects(const char* key, char* (R::*f)[N], const char* inner, const char* builtin) {
+        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        for (std::size_t i = 0; i < N; ++i)
+            IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i],
+                                    def ? (def->*f)[i] : builtin, mode);
+    }
 };
 
 template <class R>
@@ -120,6 +132,13 @@ struct ClearVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (S& d : rec.*f) d = S();
     }
+    template <std::size_t N>
+    void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
+        for (char*& t : rec.*f) {
+            std::free(t);
+            t = nullptr;
+        }
+    }
 };
 
 template <class R>
@@ -146,6 +165,10 @@ struct CopyVisitor {
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
+    }
+    template <std::size_t N>
+    void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
+        for (std::size_t i = 0; i < N; ++i) ok = CJXString::Clone(&(dst.*f)[i], (src.*f)[i], 0) && ok;
     }
 };
 
@@ -174,6 +197,10 @@ struct EqualsVisitor {
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
+    }
+    template <std::size_t N>
+    void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
+        for (std::size_t i = 0; same && i < N; ++i) same = CJXString::IsEqual((a.*f)[i], (b.*f)[i]) != 0;
     }
 };
 
@@ -205,6 +232,10 @@ struct PlainEqualsVisitor {
     }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    template <std::size_t N>
+    void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
+        for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
+    }
 };
 
 template <class S>
