@@ -14,6 +14,11 @@
 //   v.objects(key, &REC::field)                    fixed array of nested records
 //   v.sche  (key, &REC::field)                     fixed run of day schedules as
 //                                                  one Base64 text
+//   v.embedded(&REC::field)                        nested record that the list does
+//                                                  not exchange (cleared, copied,
+//                                                  compared by its own functions);
+//                                                  where it has a JSON form, the
+//                                                  record's Exchange says so
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -91,6 +96,8 @@ struct ExchangeVisitor {
     void sche(const char* key, S (R::*f)[N]) {
         IZEBConfigSCHEDay::Exchange(json, key, rec->*f, static_cast<int>(N), mode, def ? def->*f : nullptr);
     }
+    template <class S>
+    void embedded(S R::*) {}
 };
 
 template <class R>
@@ -120,6 +127,8 @@ struct ClearVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (S& d : rec.*f) d = S();
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class R>
@@ -147,6 +156,8 @@ struct CopyVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -175,6 +186,8 @@ struct EqualsVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
@@ -205,6 +218,8 @@ struct PlainEqualsVisitor {
     }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
