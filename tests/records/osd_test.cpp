@@ -94,6 +94,16 @@ TEST(OsdRecords, ConfigNeverCarriesItsDisplay) {
     EXPECT_TRUE(ZEBCFG_OSD_Free(&cfg));
 }
 
+TEST(OsdRecords, AnyJsonShapeIsAnswered) {
+    ZEBCFG_OSD cfg = {};
+    for (const char* shape : {"null", "7", "[1]", R"({"osd": [], "idx": "x"})", R"({"title_time": {}})"}) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            Json::Value j = Parse(shape);
+            EXPECT_NO_THROW(IZEBConfigOSD::Exchange(j, &cfg, mode, nullptr)) << shape << " " << mode;
+        }
+    }
+}
+
 TEST(OsdRecords, CopiesAndComparisonsIncludeTheDisplay) {
     ZEBCFG_OSD a = {};
     a.idx = 3;

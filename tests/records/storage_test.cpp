@@ -140,6 +140,21 @@ TEST(StorageRecords, LargestGroupMaskReadIsBounded) {
     ZEBCFG_HDDGROUP_Clear(&g);
 }
 
+TEST(StorageRecords, AnyJsonShapeIsAnswered) {
+    ZEBCFG_HDDGROUP g = {};
+    ZEBCFG_HDDPHY p = {};
+    for (const char* shape : {"null", "7", "[1]", R"({"num": "4", "mask": {}})", R"({"num": 2, "mask": 3})",
+                              R"({"uri": [], "Space": {}})", R"({"Space": [[], "x", 1]})"}) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            Json::Value a = Parse(shape), b = Parse(shape);
+            EXPECT_NO_THROW(IZEBConfigHDDGroup::Exchange(a, &g, mode, nullptr)) << shape << " " << mode;
+            EXPECT_NO_THROW(IZEBConfigHDDPhy::Exchange(b, &p, mode, nullptr)) << shape << " " << mode;
+        }
+    }
+    ZEBCFG_HDDGROUP_Clear(&g);
+    ZEBCFG_HDDPHY_Clear(&p);
+}
+
 TEST(StorageRecords, PhysicalDiskKeepsItsUriMember) {
     ZEBCFG_HDDPHY* p = nullptr;
     ASSERT_TRUE(ZEBCFG_HDDPHY_Alloc(&p));

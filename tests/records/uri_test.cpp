@@ -179,6 +179,14 @@ TEST(UriRecords, ChannelUriNullsUnusableStreams) {
         EXPECT_TRUE(j.isMember("snapshot")) << text;
     }
 
+    // Reading with a default record: numbers missing from the JSON are the default's.
+    chan.snapshot.ID = 44;
+    j = Parse(R"({"idx": 2})");
+    IZEBConfigURIChannel::Exchange(j, &none, 1, &chan);
+    EXPECT_EQ(0x100u, none.uID);
+    EXPECT_EQ(2, none.idx);
+    EXPECT_EQ(44u, none.snapshot.ID);
+
     // Resetting from a default record copies its streams; a usable one keeps its place.
     Json::Value r;
     IZEBConfigURIChannel::Exchange(r, &none, 3, &chan);
@@ -316,6 +324,31 @@ TEST(UriRecords, NullAndSamePointerEdges) {
         {"CHANURI_Free(&null)", ZEBCFG_CHANURI_Free(&pc), true},
     };
     for (const Case& c : kCases) EXPECT_EQ(c.expected, c.result) << c.call;
+}
+
+TEST(UriRecords, AnyJsonShapeIsAnswered) {
+    static const char* const kShapes[] = {
+        "null", "7", "\"x\"", "[]", "[1, {}]", "{}",
+        R"({"uri": 1, "snapshot": [], "channum": {}})",
+        R"({"uri": [1, "a", [], null, {"uri": 5}], "snapshot": "s"})",
+        R"({"uri": {"uri": ["rtsp://10.0.0.1/"], "protocol": {}, "ID": -5}})",
+    };
+    ZEBCFG_URI u = {};
+    ZEBCFG_DEVURI d = {};
+    ZEBCFG_CHANURI c = {};
+    SetUri(c.uri[1], "rtsp", "rtsp://10.0.0.1/");
+    for (const char* shape : kShapes) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            zebtest::PrintCapture quiet;
+            Json::Value a = Parse(shape), b = Parse(shape), k = Parse(shape);
+            EXPECT_NO_THROW(IZEBConfigURI::Exchange(a, &u, mode, nullptr)) << shape << " " << mode;
+            EXPECT_NO_THROW(IZEBConfigURIDevice::Exchange(b, &d, mode, &d)) << shape << " " << mode;
+            EXPECT_NO_THROW(IZEBConfigURIChannel::Exchange(k, &c, mode, nullptr)) << shape << " " << mode;
+        }
+    }
+    ZEBCFG_URI_Clear(&u);
+    ZEBCFG_DEVURI_Clear(&d);
+    ZEBCFG_CHANURI_Clear(&c);
 }
 
 TEST(UriRecords, PasswordsNeverReachDiagnostics) {
