@@ -20,6 +20,11 @@
 //   v.textObjects(key, &REC::field, inner, default) fixed array of heap texts,
 //                                                  each as a one-key object
 //                                                  {inner: text} of an array
+//   v.embedded(&REC::field)                        nested record that the list does
+//                                                  not exchange (cleared, copied,
+//                                                  compared by its own functions);
+//                                                  where it has a JSON form, the
+//                                                  record's Exchange says so
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -113,6 +118,8 @@ struct ExchangeVisitor {
             IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i],
                                     def ? (def->*f)[i] : builtin, mode);
     }
+    template <class S>
+    void embedded(S R::*) {}
 };
 
 template <class R>
@@ -153,6 +160,8 @@ struct ClearVisitor {
             t = nullptr;
         }
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class R>
@@ -188,6 +197,8 @@ struct CopyVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) ok = CJXString::Clone(&(dst.*f)[i], (src.*f)[i], 0) && ok;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -224,6 +235,8 @@ struct EqualsVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = CJXString::IsEqual((a.*f)[i], (b.*f)[i]) != 0;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
@@ -262,6 +275,8 @@ struct PlainEqualsVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
