@@ -14,6 +14,9 @@
 //   v.objects(key, &REC::field)                    fixed array of nested records
 //   v.sche  (key, &REC::field)                     fixed run of day schedules as
 //                                                  one Base64 text
+//   v.scheIn(key, inner, &REC::field)              the same run, as the Base64 text
+//                                                  under `inner` of the nested
+//                                                  object `key`
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -91,6 +94,11 @@ struct ExchangeVisitor {
     void sche(const char* key, S (R::*f)[N]) {
         IZEBConfigSCHEDay::Exchange(json, key, rec->*f, static_cast<int>(N), mode, def ? def->*f : nullptr);
     }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char* inner, S (R::*f)[N]) {
+        IZEBConfigSCHEDay::Exchange(IZEBCFGObject::GetObj(json, key), inner, rec->*f, static_cast<int>(N), mode,
+                                    def ? def->*f : nullptr);
+    }
 };
 
 template <class R>
@@ -120,6 +128,8 @@ struct ClearVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (S& d : rec.*f) d = S();
     }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class R>
@@ -147,6 +157,8 @@ struct CopyVisitor {
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
     }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -174,7 +186,8 @@ struct EqualsVisitor {
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
-    }
+    }    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class S>
@@ -204,7 +217,8 @@ struct PlainEqualsVisitor {
         for (std::size_t i = 0; same && i < N; ++i) same = PlainSame((a.*f)[i], (b.*f)[i]);
     }
     template <class S, std::size_t N>
-    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
 };
 
 template <class S>
