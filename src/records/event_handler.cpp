@@ -60,7 +60,7 @@ struct HandlerExchange : zeb::ExchangeVisitor<Handler> {
 
     template <class S>
     void object(const char* key, S Handler::*f) {
-        const bool output = SameField(f, &Handler::Output);
+        const bool output = SameField(f, &Handler::Output);  // every other member is a channel member
         if (output)
             ApplyOutputCount(*rec, outnum);
         else

@@ -208,6 +208,26 @@ TYPED_TEST(EventRecord, NullAndSamePointerEdges) {
     EXPECT_EQ(1u, rec->Handler.Output.mask[0]);
 }
 
+TYPED_TEST(EventRecord, AnyJsonShapeIsAnsweredWithoutThrowing) {
+    const char* shapes[] = {
+        "null", "7", "\"text\"", "[1, {}]",
+        R"({"Sche": [], "Area": [], "Handler": "x"})",
+        R"({"Sche": {"Sche": 1}, "Area": {"num": -1, "mask": {}}, "Handler": {"Outnum": {}, "Output": [],
+            "Channum": 3, "Record": {"num": "2", "mask": "x"}, "Tour": [], "PTZ": {"num": 1e30, "val": 4}}})",
+        R"({"Sche": {"Sche": "not base64!"}, "Handler": {"Channum": 2, "PTZ": {"num": 2, "val": [{}, []]}}})",
+    };
+    zebtest::PrintCapture quiet;  // checks may report
+    for (const char* shape : shapes) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(std::string(shape) + " in mode " + std::to_string(mode));
+            auto* rec = this->Make(2, 2);
+            Json::Value j = Parse(shape);
+            EXPECT_NO_THROW(TypeParam::X::Exchange(j, rec, mode, nullptr));
+            EXPECT_NO_THROW(TypeParam::X::Exchange(j, rec, mode, rec));
+        }
+    }
+}
+
 // ------------------------------------------------------------------ motion
 
 TEST(EventMotion, InitAndWrite) {
