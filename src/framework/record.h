@@ -20,6 +20,14 @@
 //   v.textObjects(key, &REC::field, inner, default) fixed array of heap texts,
 //                                                  each as a one-key object
 //                                                  {inner: text} of an array
+//   v.scheIn(key, inner, &REC::field)              the same run, as the Base64 text
+//                                                  under `inner` of the nested
+//                                                  object `key`
+//   v.embedded(&REC::field)                        nested record that the list does
+//                                                  not exchange (cleared, copied,
+//                                                  compared by its own functions);
+//                                                  where it has a JSON form, the
+//                                                  record's Exchange says so
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -113,6 +121,13 @@ struct ExchangeVisitor {
             IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i],
                                     def ? (def->*f)[i] : builtin, mode);
     }
+    template <class S>
+    void embedded(S R::*) {}
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char* inner, S (R::*f)[N]) {
+        IZEBConfigSCHEDay::Exchange(IZEBCFGObject::GetObj(json, key), inner, rec->*f, static_cast<int>(N), mode,
+                                    def ? def->*f : nullptr);
+    }
 };
 
 template <class R>
@@ -153,6 +168,10 @@ struct ClearVisitor {
             t = nullptr;
         }
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class R>
@@ -188,6 +207,10 @@ struct CopyVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) ok = CJXString::Clone(&(dst.*f)[i], (src.*f)[i], 0) && ok;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -224,6 +247,10 @@ struct EqualsVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = CJXString::IsEqual((a.*f)[i], (b.*f)[i]) != 0;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class S>
@@ -262,6 +289,10 @@ struct PlainEqualsVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
 };
 
 template <class S>
