@@ -9,9 +9,10 @@
 // writes again, and checks:
 //   - reading gives a record that passes validation;
 //   - reading what was written gives an equal record, and writing that gives
-//     the same JSON again (writing is a normal form);
+//     the same JSON again (writing is a normal form); records that leave
+//     unusable URIs out of their JSON only keep the second half;
 //   - writing over the JSON that was read (stale members of any shape
-//     included) and reading that back gives an equal record;
+//     included) reads back as the clean written form does;
 //   - an exchange in an unknown mode changes neither the JSON nor the record;
 //   - a copy is equal and independent: clearing the source leaves it intact;
 //     a copy onto a record that already holds texts releases them;
@@ -31,12 +32,21 @@
 #include <string>
 #include <vector>
 
+#include "records/event_detect.h"
+#include "records/event_handler.h"
 #include "records/net_client.h"
+#include "records/net_filter.h"
 #include "records/net_service.h"
 #include "records/net_upload.h"
+#include "records/net_wired.h"
+#include "records/net_wireless.h"
+#include "records/osd.h"
+#include "records/recording.h"
+#include "records/storage.h"
 #include "records/stream.h"
 #include "records/stream_ability.h"
 #include "records/sys_config.h"
+#include "records/uri.h"
 #include "support.h"
 
 namespace {
@@ -107,6 +117,30 @@ const std::vector<Kind>& Kinds() {
         ZEB_KIND(ZEBCFG_NETSCHE),
         ZEB_KIND(ZEBCFG_CSAPP),
         ZEB_KIND(ZEBCFG_CSINFO),
+        ZEB_KIND(ZEBEVT_HANDLER),
+        ZEB_KIND(ZEBEVT_SCHEDULE),
+        ZEB_KIND(ZEBEVT_MOTION),
+        ZEB_KIND(ZEBEVT_MASK),
+        ZEB_KIND(ZEBCFG_RECSCHED),
+        ZEB_KIND(ZEBCFG_RECCHAN),
+        ZEB_KIND(ZEBCFG_HDDGROUP),
+        ZEB_KIND(ZEBCFG_HDDPHY),
+        ZEB_KIND(ZEBCFG_HDD),
+        ZEB_KIND(ZEBCFG_STORAGE),
+        ZEB_KIND(ZEBCFG_ETH),
+        ZEB_KIND(ZEBCFG_NETWORK),
+        ZEB_KIND(ZEBCFG_WIFI),
+        ZEB_KIND(ZEBCFG_MODEM),
+        ZEB_KIND(ZEBCFG_AUTHEN),
+        ZEB_KIND(ZEBCFG_IPFILTER),
+        ZEB_KIND(ZEBCFG_SNMP12),
+        ZEB_KIND(ZEBCFG_SNMP3),
+        ZEB_KIND(ZEBCFG_SNMP),
+        ZEB_KIND(ZEBINFO_OSD),
+        ZEB_KIND(ZEBCFG_OSD),
+        ZEB_KIND(ZEBCFG_URI),
+        ZEB_KIND(ZEBCFG_DEVURI),
+        ZEB_KIND(ZEBCFG_CHANURI),
     };
     return kinds;
 }
@@ -177,8 +211,17 @@ std::string Show(const Kind& kind, const Json::Value& input) {
     return std::string("record ") + kind.name + ", input " + Text(input);
 }
 
+// Records whose JSON form leaves an unusable URI out altogether, so that
+// what such a URI held (its protocol, credentials, ID) does not come back
+// when the written form is read: for them a record only survives writing
+// and reading once it is in the written form's normal form.
+bool DropsUnusableUris(const Kind& kind) {
+    return std::strcmp(kind.name, "ZEBCFG_DEVURI") == 0 || std::strcmp(kind.name, "ZEBCFG_CHANURI") == 0;
+}
+
 void CheckRecord(const Kind& kind, const Json::Value& input) {
-    Rec rec(kind), back(kind), copy(kind), fresh(kind), other(kind);
+    const bool lossless = !DropsUnusableUris(kind);
+    Rec rec(kind), back(kind), copy(kind), fresh(kind), other(kind), keep(kind);
     const long baseline = zebfuzz::LiveBlocks();
     {
         // Reading clamps every number into its range and sizes every mask and
@@ -192,37 +235,44 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
         }
         if (zebfuzz::Diagnostics::Any())
             Fail("a record just read fails validation", Show(kind, input) + "\n" + zebfuzz::Diagnostics::FirstMessage());
+        if (!keep.CopyFrom(rec) || !keep.Equals(rec)) Fail("a copy differs", Show(kind, input));
 
+        // Writing and reading back: the same record (its normal form, for the
+        // records that drop unusable URIs), whose written form is the same.
         const Json::Value written = rec.Written();
         back.ReadFrom(written);
-        if (!back.Equals(rec))
+        if (lossless && !back.Equals(rec))
             Fail("reading the written form gives another record", Show(kind, input) + "\nwritten " + Text(written));
         const Json::Value again = back.Written();
         if (again != written)
             Fail("writing is not a normal form",
                  Show(kind, input) + "\nwritten " + Text(written) + "\nthen " + Text(again));
+        fresh.ReadFrom(again);
+        if (!fresh.Equals(back)) Fail("the normal form reads back as another record", Show(kind, input));
+        fresh.Clear();
 
         // Over the JSON just read, with whatever stale members it still has.
         rec.Exchange(json, 0);
-        Json::Value merged = json;
-        fresh.ReadFrom(merged);
-        if (!fresh.Equals(rec))
-            Fail("writing over stale JSON does not read back", Show(kind, input) + "\nmerged " + Text(json));
+        fresh.ReadFrom(json);
+        if (!fresh.Equals(back))
+            Fail("writing over stale JSON reads back otherwise than the clean form",
+                 Show(kind, input) + "\nmerged " + Text(json));
         fresh.Clear();
 
         // An unknown mode touches nothing.
         Json::Value untouched = input;
         rec.Exchange(untouched, 7);
-        if (!zebfuzz::Same(untouched, input) || !rec.Equals(back)) Fail("mode 7 changed something", Show(kind, input));
+        if (!zebfuzz::Same(untouched, input) || !rec.Equals(keep)) Fail("mode 7 changed something", Show(kind, input));
 
-        // Copies: equal, independent, and onto a record that holds texts.
+        // Copies: equal, onto a record that holds texts too, onto itself,
+        // and independent of their source.
         other.Exchange(json, 3);
         if (!copy.CopyFrom(rec) || !copy.Equals(rec)) Fail("a copy differs", Show(kind, input));
         if (!other.CopyFrom(rec) || !other.Equals(rec)) Fail("a copy over a filled record differs", Show(kind, input));
         copy.CopyFrom(copy);
-        if (!copy.Equals(rec)) Fail("a copy onto itself changed the record", Show(kind, input));
+        if (!copy.Equals(keep)) Fail("a copy onto itself changed the record", Show(kind, input));
         rec.Clear();
-        if (!copy.Equals(back) || copy.Written() != written)
+        if (!copy.Equals(keep) || copy.Written() != written)
             Fail("clearing the source changed its copy", Show(kind, input));
 
         // Reset: the same form whatever the record held (runs of day
@@ -239,13 +289,15 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
         copy.Exchange(scratch, 3, &back);
         if (!copy.Equals(back)) Fail("a reset with a default record differs from it", Show(kind, input));
         other.ReadFrom(resetEmpty);
-        if (!other.Equals(fresh)) Fail("the reset form does not read back", Show(kind, input));
+        if ((lossless && !other.Equals(fresh)) || other.Written() != resetEmpty)
+            Fail("the reset form does not read back", Show(kind, input));
 
         rec.Clear();
         back.Clear();
         copy.Clear();
         fresh.Clear();
         other.Clear();
+        keep.Clear();
     }
     if (zebfuzz::LiveBlocks() != baseline)
         Fail("clearing left heap blocks behind",
