@@ -18,7 +18,9 @@
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
 // comparison. A default given in the list is the built-in one; during an
-// exchange with a default record the same field of that record wins.
+// exchange with a default record the same field of that record wins. The
+// catalogue's SchemaVisitor (src/catalog/schema.h) walks the same list to
+// describe the JSON form, so a new step needs a method there as well.
 //
 // Besides Fields, Record<REC> offers the record's operations as statics
 // (Exchange, Clear, Copy, Equals), so that a record nested in another is
