@@ -13,13 +13,22 @@
 //           always created (GetObj/GetArray): the nested record's schema;
 //           a nested record that may write nothing into it leaves null
 //   objects always created: an array of exactly N nested records
+//   keyed   always created: an array of exactly N one-key objects {item: n}
+//   textObjects
+//           always created: an array of exactly N one-key objects
+//           {inner: text}, null where the text is empty
 //   sche    always written: a Base64 string of N packed day schedules
+//   scheIn  always created: {inner: that Base64 string}
+//   embedded
+//           a nested record the list does not exchange: nothing; what the
+//           record's own Exchange writes for it, its Schema names
 // A step without a key (the time of day) is positional: such a record is
 // an array whose elements follow the list's order.
 //
-// Records without a field list (masks, arrays), or whose exchange adds
-// members the list does not name, specialise Schema<REC> beside the
-// generic one.
+// Records without a field list (masks, arrays), or whose exchange adds or
+// leaves out members beyond what the list says, specialise Schema<REC>:
+// FieldSchema<REC> gives what the list says, schema::Optional marks a member
+// that the exchange may leave out.
 #ifndef ZEB_CATALOG_SCHEMA_H
 #define ZEB_CATALOG_SCHEMA_H
 
@@ -123,6 +132,29 @@ inline void AllowNullWhenEmpty(Json::Value& s) {
     }
 }
 
+// {key: s}, an object of one member; null when that member may be left out.
+inline Json::Value OneKey(const char* key, Json::Value s, bool always) {
+    Json::Value o(Json::objectValue);
+    o["type"] = "object";
+    o["properties"][key] = std::move(s);
+    if (always) o["required"].append(key);
+    o["additionalProperties"] = false;
+    AllowNullWhenEmpty(o);
+    return o;
+}
+
+// Member `key` of an object schema is no longer always written.
+inline void Optional(Json::Value& s, const char* key) {
+    if (!s.isObject() || !s.isMember("required") || !s["required"].isArray()) return;
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& k : s["required"])
+        if (k != key) kept.append(k);
+    if (kept.empty())
+        s.removeMember("required");
+    else
+        s["required"] = std::move(kept);
+}
+
 template <class S>
 Json::Value Nested() {
     Json::Value s(Json::objectValue);
@@ -155,8 +187,22 @@ struct SchemaVisitor {
     void objects(const char* key, S (R::*)[N]) {
         Put(key, schema::FixedArray(schema::Nested<S>(), N), true);
     }
+    template <class T, std::size_t N>
+    void keyed(const char* key, T (R::*)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin) {
+        Put(key, schema::FixedArray(schema::OneKey(item, schema::Integer<T>(min, max, builtin), true), N), true);
+    }
+    template <std::size_t N>
+    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin) {
+        Put(key, schema::FixedArray(schema::OneKey(inner, schema::Text(builtin), false), N), true);
+    }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*)[N]) { Put(key, schema::Schedules(N), true); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char* inner, S (R::*)[N]) {
+        Put(key, schema::OneKey(inner, schema::Schedules(N), true), true);
+    }
+    template <class S>
+    void embedded(S R::*) {}
 
     void Put(const char* key, Json::Value s, bool always) {
         if (key == nullptr) {
@@ -168,25 +214,28 @@ struct SchemaVisitor {
     }
 };
 
-// The generic schema: the record's field list.
+// What the record's field list says of its JSON form.
+template <class REC>
+void FieldSchema(Json::Value& out) {
+    SchemaVisitor<REC> v;
+    Record<REC>::Fields(v);
+    if (!v.items.empty()) {
+        const Json::ArrayIndex n = v.items.size();
+        out["type"] = "array";
+        out["prefixItems"] = std::move(v.items);
+        out["minItems"] = n;
+        out["maxItems"] = n;
+        return;
+    }
+    out["type"] = "object";
+    out["properties"] = std::move(v.properties);
+    if (!v.required.empty()) out["required"] = std::move(v.required);
+    out["additionalProperties"] = false;
+}
+
 template <class REC>
 struct Schema {
-    static void Build(Json::Value& out) {
-        SchemaVisitor<REC> v;
-        Record<REC>::Fields(v);
-        if (!v.items.empty()) {
-            const Json::ArrayIndex n = v.items.size();
-            out["type"] = "array";
-            out["prefixItems"] = std::move(v.items);
-            out["minItems"] = n;
-            out["maxItems"] = n;
-            return;
-        }
-        out["type"] = "object";
-        out["properties"] = std::move(v.properties);
-        if (!v.required.empty()) out["required"] = std::move(v.required);
-        out["additionalProperties"] = false;
-    }
+    static void Build(Json::Value& out) { FieldSchema<REC>(out); }
 };
 
 template <>

@@ -109,12 +109,15 @@ TEST(Catalog, EveryEntryKeepsTheRecordLaws) {
         ASSERT_TRUE(fromDef.Exchange(scratch, 3, &read));
         EXPECT_TRUE(fromDef.Equals(read));
 
-        // A copy is equal and independent; a cleared record is a new one.
+        // A copy is equal and independent; clearing leaves nothing of what
+        // a record held.
         IZEBCatalogRecord copy(entry);
         ASSERT_TRUE(copy.CopyFrom(reset));
         EXPECT_TRUE(copy.Equals(reset));
         ASSERT_TRUE(copy.Clear());
-        EXPECT_TRUE(copy.Equals(IZEBCatalogRecord(entry)));
+        IZEBCatalogRecord cleared(entry);
+        ASSERT_TRUE(cleared.Clear());
+        EXPECT_TRUE(copy.Equals(cleared));
         EXPECT_TRUE(reset.Equals(read));
     }
 }
@@ -302,6 +305,63 @@ TEST(CatalogSchema, StepsOfLaterRecords) {
     written["Sche"] = "AAAA";
     EXPECT_NE("", SchemaValidator::Validate(written, schema));
     zeb::ClearFields(rec);
+}
+
+// Steps whose schema is drawn from the list alone: fixed arrays of one-key
+// objects, a schedule run inside an object, and a nested record the list
+// leaves to the record's own exchange.
+struct SchemaLater {
+    u16 rates[2];
+    char* hosts[3];
+    ZEBCFG_SCHEDAY days[1];
+    JXMASK area;
+};
+
+}  // namespace
+
+namespace zeb {
+
+template <>
+struct Record<SchemaLater> {
+    template <class V>
+    static void Fields(V& v) {
+        v.keyed      ("Rates", &SchemaLater::rates, "rate", 1, 9, 4);
+        v.textObjects("Hosts", &SchemaLater::hosts, "ip", "");
+        v.scheIn     ("Sche", "Sche", &SchemaLater::days);
+        v.embedded   (&SchemaLater::area);
+    }
+};
+
+}  // namespace zeb
+
+namespace {
+
+TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
+    Json::Value schema;
+    zeb::FieldSchema<SchemaLater>(schema);
+    EXPECT_JSON_EQ(R"({"type": "object", "additionalProperties": false,
+        "properties": {
+            "Rates": {"type": "array", "minItems": 2, "maxItems": 2,
+                      "items": {"type": "object", "additionalProperties": false, "required": ["rate"],
+                                "properties": {"rate": {"type": "integer", "minimum": 1, "maximum": 9, "default": 4}}}},
+            "Hosts": {"type": "array", "minItems": 3, "maxItems": 3,
+                      "items": {"type": ["object", "null"], "additionalProperties": false,
+                                "properties": {"ip": {"type": "string", "default": ""}}}},
+            "Sche": {"type": "object", "additionalProperties": false, "required": ["Sche"],
+                     "properties": {"Sche": {"type": "string", "contentEncoding": "base64", "minLength": 28,
+                         "maxLength": 28, "description": "1 day schedules packed in 20 bytes (20 a segment), as Base64"}}}},
+        "required": ["Rates", "Hosts", "Sche"]})",
+                   schema);
+    const Json::Value doc = Parse(R"({"Rates": [{"rate": 1}, {"rate": 9}], "Hosts": [null, {"ip": "10.0.0.1"}, null],
+        "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}})");
+    EXPECT_EQ("", SchemaValidator::Validate(doc, schema));
+
+    zeb::schema::Optional(schema, "Hosts");
+    zeb::schema::Optional(schema, "Nothing");
+    EXPECT_JSON_EQ(R"(["Rates", "Sche"])", schema["required"]);
+    zeb::schema::Optional(schema, "Rates");
+    zeb::schema::Optional(schema, "Sche");
+    EXPECT_FALSE(schema.isMember("required"));
 }
 
 }  // namespace

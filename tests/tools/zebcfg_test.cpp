@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,10 +79,12 @@ TEST(Zebcfg, HelpVersionAndList) {
 
     const Result list = RunTool({"list"});
     EXPECT_EQ(0, list.status);
+    std::size_t width = 0;
+    for (const IZEBCatalogEntry& e : IZEBCatalog::All()) width = std::max(width, std::strlen(e.Name()));
     std::string expected;
     for (const IZEBCatalogEntry& e : IZEBCatalog::All()) {
         std::string name = e.Name();
-        expected += name + std::string(16 - name.size(), ' ') + e.Description() + "\n";
+        expected += name + std::string(width + 2 - name.size(), ' ') + e.Description() + "\n";
     }
     EXPECT_EQ(expected, list.out);
     EXPECT_EQ("", list.err);
