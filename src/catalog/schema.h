@@ -28,7 +28,8 @@
 // Records without a field list (masks, arrays), or whose exchange adds or
 // leaves out members beyond what the list says, specialise Schema<REC>:
 // FieldSchema<REC> gives what the list says, schema::Optional marks a member
-// that the exchange may leave out.
+// that the exchange may leave out, schema::AllowNull an element it may
+// leave null, schema::Embed members it writes beside the list's own.
 #ifndef ZEB_CATALOG_SCHEMA_H
 #define ZEB_CATALOG_SCHEMA_H
 
@@ -153,6 +154,24 @@ inline void Optional(Json::Value& s, const char* key) {
         s.removeMember("required");
     else
         s["required"] = std::move(kept);
+}
+
+// The schema admits null as well (an element the exchange may leave null).
+inline void AllowNull(Json::Value& s) {
+    if (!s.isObject() || !s.isMember("type") || s["type"].isArray()) return;
+    Json::Value type(Json::arrayValue);
+    type.append(s["type"]);
+    type.append("null");
+    s["type"] = std::move(type);
+}
+
+// The members of the object schema `other` join those of `s` (a nested
+// record whose members its owner writes into its own object).
+inline void Embed(Json::Value& s, const Json::Value& other) {
+    if (!s.isObject() || !other.isObject()) return;
+    const Json::Value& properties = other["properties"];
+    for (const std::string& k : properties.getMemberNames()) s["properties"][k] = properties[k];
+    for (const Json::Value& k : other["required"]) s["required"].append(k);
 }
 
 template <class S>

@@ -362,6 +362,15 @@ TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
     zeb::schema::Optional(schema, "Rates");
     zeb::schema::Optional(schema, "Sche");
     EXPECT_FALSE(schema.isMember("required"));
+
+    // A record's own rules: null elements, and a mask written into the
+    // owner's object.
+    zeb::schema::AllowNull(schema["properties"]["Rates"]["items"]);
+    zeb::schema::Embed(schema, zeb::schema::Nested<JXMASK>());
+    const Json::Value rules = Parse(R"({"Rates": [null, {"rate": 2}], "Hosts": [null, null, null],
+        "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}, "num": 1, "mask": [5]})");
+    EXPECT_EQ("", SchemaValidator::Validate(rules, schema));
+    EXPECT_JSON_EQ(R"(["num"])", schema["required"]);
 }
 
 }  // namespace
