@@ -20,15 +20,56 @@ namespace {
 // Every exchanger class of the library with the record it exchanges, and the
 // records carried by another class's Exchange overloads (named with that
 // class). Each of them must have its catalogue entry, and nothing else may.
-#define ZEB_EXCHANGED_RECORDS(X)           \
-    X(IZEBConfigMask,      JXMASK)         \
-    X(IZEBConfigArrayUINT, JXARRAY_UINT)   \
-    X(IZEBConfigTimeHMS,   JXTIME_HMS)     \
-    X(IZEBConfigSCHEDay,   ZEBCFG_SCHEDAY) \
-    X(IZEBConfigWorkday,   ZEBWORK_DAY)    \
-    X(IZEBInfoSYS,         ZEBINFO_SYS)    \
-    X(IZEBInfoDST,         ZEBINFO_DST)    \
-    X(IZEBConfigSYS,       ZEBCFG_SYS)
+#define ZEB_EXCHANGED_RECORDS(X)                                   \
+    X(IZEBConfigMask,                 JXMASK)                      \
+    X(IZEBConfigArrayUINT,            JXARRAY_UINT)                \
+    X(IZEBConfigTimeHMS,              JXTIME_HMS)                  \
+    X(IZEBConfigSCHEDay,              ZEBCFG_SCHEDAY)              \
+    X(IZEBConfigWorkday,              ZEBWORK_DAY)                 \
+    X(IZEBInfoSYS,                    ZEBINFO_SYS)                 \
+    X(IZEBInfoDST,                    ZEBINFO_DST)                 \
+    X(IZEBConfigSYS,                  ZEBCFG_SYS)                  \
+    X(IZEBConfigStreamVideo,          ZEBCFG_STREAM_VIDEO)         \
+    X(IZEBConfigStreamAudio,          ZEBCFG_STREAM_AUDIO)         \
+    X(IZEBConfigStream,               ZEBCFG_STREAM)               \
+    X(IZEBConfigResolution,           ZEBINFO_RESOLUTION)          \
+    X(IZEBConfigRange,                ZEBINFO_RANGE)               \
+    X(IZEBConfigStreamAbilityBitrate, ZEBINFO_STREAM_AB_BITREATE)  \
+    X(IZEBConfigAbilityStreamVideo,   ZEBABI_STREAM_VIDEO)         \
+    X(IZEBConfigEncodeABI,            ZEBCFG_ABI_ENCODE)           \
+    X(IZEBConfigEventHandler,         ZEBEVT_HANDLER)              \
+    X(IZEBConfigEventSchedule,        ZEBEVT_SCHEDULE)             \
+    X(IZEBConfigEventMotion,          ZEBEVT_MOTION)               \
+    X(IZEBConfigEventMask,            ZEBEVT_MASK)                 \
+    X(IZEBConfigRecSchedule,          ZEBCFG_RECSCHED)             \
+    X(IZEBConfigRECChan,              ZEBCFG_RECCHAN)              \
+    X(IZEBConfigHDDGroup,             ZEBCFG_HDDGROUP)             \
+    X(IZEBConfigHDDPhy,               ZEBCFG_HDDPHY)               \
+    X(IZEBConfigHDD,                  ZEBCFG_HDD)                  \
+    X(IZEBConfigStorage,              ZEBCFG_STORAGE)              \
+    X(IZEBConfigETH,                  ZEBCFG_ETH)                  \
+    X(IZEBConfigNetWork,              ZEBCFG_NETWORK)              \
+    X(IZEBConfigAuthen,               ZEBCFG_AUTHEN)               \
+    X(IZEBConfigModem,                ZEBCFG_MODEM)                \
+    X(IZEBConfigWIFI,                 ZEBCFG_WIFI)                 \
+    X(IZEBConfigNetPort,              ZEBCFG_NETPORT)              \
+    X(IZEBConfigNTP,                  ZEBCFG_NTP)                  \
+    X(IZEBConfigDDNS,                 ZEBCFG_DDNS)                 \
+    X(IZEBConfigEmail,                ZEBCFG_EMAIL)                \
+    X(IZEBConfigFTP,                  ZEBCFG_FTP)                  \
+    X(IZEBConfigCloud,                ZEBCFG_CLOUD)                \
+    X(IZEBConfigNetSche,              ZEBCFG_NETSCHE)              \
+    X(IZEBConfigIPFilter,             ZEBCFG_IPFILTER)             \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP12)               \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP3)                \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP)                 \
+    X(IZEBConfigCSApp,                ZEBCFG_CSAPP)                \
+    X(IZEBConfigCSInfo,               ZEBCFG_CSINFO)               \
+    X(IZEBInfoOSD,                    ZEBINFO_OSD)                 \
+    X(IZEBConfigOSD,                  ZEBCFG_OSD)                  \
+    X(IZEBConfigURI,                  ZEBCFG_URI)                  \
+    X(IZEBConfigURIDevice,            ZEBCFG_DEVURI)               \
+    X(IZEBConfigURIChannel,           ZEBCFG_CHANURI)
 
 // The reset form written through the class's own static Exchange.
 template <class CLS, class REC>
@@ -94,8 +135,16 @@ TEST(Catalog, EveryEntryKeepsTheRecordLaws) {
         ASSERT_TRUE(reset.Exchange(written, 3));
         ASSERT_TRUE(reset.Exchange(written, 0));
 
-        // The reset form reads back into an equal record and writes the same.
+        // The reset form reads back into an equal fresh record and writes the
+        // same. Records that leave an unusable URI out of their written form
+        // (and with it that URI's default protocol) are read into a reset
+        // record instead, as a device reads them.
+        const std::string name = entry.Name();
         IZEBCatalogRecord read(entry);
+        if (name == "ZEBCFG_DEVURI" || name == "ZEBCFG_CHANURI") {
+            Json::Value scratch;
+            ASSERT_TRUE(read.Exchange(scratch, 3));
+        }
         Json::Value input = written;
         ASSERT_TRUE(read.Exchange(input, 1));
         EXPECT_TRUE(read.Equals(reset));
