@@ -1,4 +1,5 @@
-// Every record's exchange and life cycle against arbitrary JSON.
+// The exchange and life cycle of every record in the catalogue, against
+// arbitrary JSON.
 //
 // Input: an optional first line naming a record ("ZEBCFG_SYS\n"), then a
 // JSON text. Without a name line the whole input is the JSON text and the
@@ -32,21 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "records/event_detect.h"
-#include "records/event_handler.h"
-#include "records/net_client.h"
-#include "records/net_filter.h"
-#include "records/net_service.h"
-#include "records/net_upload.h"
-#include "records/net_wired.h"
-#include "records/net_wireless.h"
-#include "records/osd.h"
-#include "records/recording.h"
-#include "records/storage.h"
-#include "records/stream.h"
-#include "records/stream_ability.h"
-#include "records/sys_config.h"
-#include "records/uri.h"
+#include "ZEBCatalog.h"
 #include "support.h"
 
 namespace {
@@ -56,92 +43,15 @@ using zebfuzz::Text;
 
 // ------------------------------------------------------------------ record kinds
 
-// One record type, reached only through its own operations.
-struct Kind {
-    const char* name;
-    void* (*create)();
-    void (*destroy)(void*);
-    bool (*clear)(void*);
-    bool (*copy)(void*, const void*);
-    bool (*equals)(const void*, const void*);
-    void (*exchange)(Json::Value&, void*, int, const void*);
-};
+// Every record with a JSON form, as the catalogue lists them.
+using Kind = IZEBCatalogEntry;
 
-template <class R>
-Kind KindOf(const char* name) {
-    using Ops = zeb::Record<R>;
-    Kind k;
-    k.name = name;
-    k.create = [] { return std::calloc(1, sizeof(R)); };
-    k.destroy = [](void* p) {
-        if (p != nullptr) Ops::Clear(static_cast<R*>(p));
-        std::free(p);
-    };
-    k.clear = [](void* p) { return Ops::Clear(static_cast<R*>(p)); };
-    k.copy = [](void* d, const void* s) { return Ops::Copy(static_cast<R*>(d), static_cast<const R*>(s)); };
-    k.equals = [](const void* a, const void* b) {
-        return Ops::Equals(static_cast<const R*>(a), static_cast<const R*>(b));
-    };
-    k.exchange = [](Json::Value& json, void* rec, int mode, const void* def) {
-        Ops::Exchange(json, static_cast<R*>(rec), mode, static_cast<const R*>(def));
-    };
-    return k;
-}
-
-#define ZEB_KIND(REC) KindOf<REC>(#REC)
-
-const std::vector<Kind>& Kinds() {
-    static const std::vector<Kind> kinds = {
-        ZEB_KIND(JXMASK),
-        ZEB_KIND(JXARRAY_UINT),
-        ZEB_KIND(JXTIME_HMS),
-        ZEB_KIND(ZEBCFG_SCHEDAY),
-        ZEB_KIND(ZEBWORK_DAY),
-        ZEB_KIND(ZEBINFO_DST),
-        ZEB_KIND(ZEBCFG_SYS),
-        ZEB_KIND(ZEBINFO_SYS),
-        ZEB_KIND(ZEBCFG_STREAM_VIDEO),
-        ZEB_KIND(ZEBCFG_STREAM_AUDIO),
-        ZEB_KIND(ZEBCFG_STREAM),
-        ZEB_KIND(ZEBINFO_RESOLUTION),
-        ZEB_KIND(ZEBINFO_RANGE),
-        ZEB_KIND(ZEBINFO_STREAM_AB_BITREATE),
-        ZEB_KIND(ZEBABI_STREAM_VIDEO),
-        ZEB_KIND(ZEBCFG_ABI_ENCODE),
-        ZEB_KIND(ZEBCFG_NETPORT),
-        ZEB_KIND(ZEBCFG_NTP),
-        ZEB_KIND(ZEBCFG_DDNS),
-        ZEB_KIND(ZEBCFG_EMAIL),
-        ZEB_KIND(ZEBCFG_FTP),
-        ZEB_KIND(ZEBCFG_CLOUD),
-        ZEB_KIND(ZEBCFG_NETSCHE),
-        ZEB_KIND(ZEBCFG_CSAPP),
-        ZEB_KIND(ZEBCFG_CSINFO),
-        ZEB_KIND(ZEBEVT_HANDLER),
-        ZEB_KIND(ZEBEVT_SCHEDULE),
-        ZEB_KIND(ZEBEVT_MOTION),
-        ZEB_KIND(ZEBEVT_MASK),
-        ZEB_KIND(ZEBCFG_RECSCHED),
-        ZEB_KIND(ZEBCFG_RECCHAN),
-        ZEB_KIND(ZEBCFG_HDDGROUP),
-        ZEB_KIND(ZEBCFG_HDDPHY),
-        ZEB_KIND(ZEBCFG_HDD),
-        ZEB_KIND(ZEBCFG_STORAGE),
-        ZEB_KIND(ZEBCFG_ETH),
-        ZEB_KIND(ZEBCFG_NETWORK),
-        ZEB_KIND(ZEBCFG_WIFI),
-        ZEB_KIND(ZEBCFG_MODEM),
-        ZEB_KIND(ZEBCFG_AUTHEN),
-        ZEB_KIND(ZEBCFG_IPFILTER),
-        ZEB_KIND(ZEBCFG_SNMP12),
-        ZEB_KIND(ZEBCFG_SNMP3),
-        ZEB_KIND(ZEBCFG_SNMP),
-        ZEB_KIND(ZEBINFO_OSD),
-        ZEB_KIND(ZEBCFG_OSD),
-        ZEB_KIND(ZEBCFG_URI),
-        ZEB_KIND(ZEBCFG_DEVURI),
-        ZEB_KIND(ZEBCFG_CHANURI),
-    };
+const std::vector<const Kind*>& Kinds() {
+    static const std::vector<const Kind*> kinds = [] {
+        std::vector<const Kind*> all;
+        for (const Kind& k : IZEBCatalog::All()) all.push_back(&k);
+        return all;
+    }();
     return kinds;
 }
 
@@ -152,9 +62,8 @@ std::size_t Hash(const char* data, std::size_t size) {
 }
 
 const Kind& PickByName(const char* name, std::size_t length) {
-    for (const Kind& k : Kinds())
-        if (std::strlen(k.name) == length && std::memcmp(k.name, name, length) == 0) return k;
-    return Kinds()[Hash(name, length) % Kinds().size()];
+    if (const Kind* k = IZEBCatalog::Find(std::string(name, length).c_str())) return *k;
+    return *Kinds()[Hash(name, length) % Kinds().size()];
 }
 
 // The length of a leading name line ("NAME\n": capitals, digits, '_'), or 0.
@@ -170,16 +79,19 @@ std::size_t NameLength(const char* data, std::size_t size) {
 
 class Rec {
  public:
-    explicit Rec(const Kind& kind) : m_kind(kind), m_rec(kind.create()) {
-        if (m_rec == nullptr) std::abort();  // out of memory: not a finding
+    explicit Rec(const Kind& kind) : m_kind(kind), m_rec(kind.Create()) {
+        if (m_rec == nullptr) Fail("a record could not be made", kind.Name());
     }
-    ~Rec() { m_kind.destroy(m_rec); }
+    ~Rec() { m_kind.Destroy(m_rec); }
     Rec(const Rec&) = delete;
     Rec& operator=(const Rec&) = delete;
 
     void* get() const { return m_rec; }
+    // Only running out of memory makes an exchange fail, and that does not
+    // happen here.
     void Exchange(Json::Value& json, int mode, const Rec* def = nullptr) {
-        m_kind.exchange(json, m_rec, mode, def ? def->m_rec : nullptr);
+        if (!m_kind.Exchange(json, m_rec, mode, def ? def->m_rec : nullptr))
+            Fail("an exchange failed", std::string(m_kind.Name()) + " in mode " + std::to_string(mode));
     }
     Json::Value Written() {
         Json::Value out;
@@ -187,9 +99,9 @@ class Rec {
         return out;
     }
     void ReadFrom(Json::Value json) { Exchange(json, 1); }
-    bool Equals(const Rec& other) const { return m_kind.equals(m_rec, other.m_rec); }
-    bool CopyFrom(const Rec& other) { return m_kind.copy(m_rec, other.m_rec); }
-    bool Clear() { return m_kind.clear(m_rec); }
+    bool Equals(const Rec& other) const { return m_kind.Equals(m_rec, other.m_rec); }
+    bool CopyFrom(const Rec& other) { return m_kind.Copy(m_rec, other.m_rec); }
+    bool Clear() { return m_kind.Clear(m_rec); }
 
  private:
     const Kind& m_kind;
@@ -208,7 +120,7 @@ Json::Value WithoutSchedules(Json::Value json) {
 }
 
 std::string Show(const Kind& kind, const Json::Value& input) {
-    return std::string("record ") + kind.name + ", input " + Text(input);
+    return std::string("record ") + kind.Name() + ", input " + Text(input);
 }
 
 // Records whose JSON form leaves an unusable URI out altogether, so that
@@ -216,7 +128,7 @@ std::string Show(const Kind& kind, const Json::Value& input) {
 // when the written form is read: for them a record only survives writing
 // and reading once it is in the written form's normal form.
 bool DropsUnusableUris(const Kind& kind) {
-    return std::strcmp(kind.name, "ZEBCFG_DEVURI") == 0 || std::strcmp(kind.name, "ZEBCFG_CHANURI") == 0;
+    return std::strcmp(kind.Name(), "ZEBCFG_DEVURI") == 0 || std::strcmp(kind.Name(), "ZEBCFG_CHANURI") == 0;
 }
 
 void CheckRecord(const Kind& kind, const Json::Value& input) {
@@ -334,14 +246,15 @@ void WriteSeeds(const std::string& dir) {
         {"object", "{\"a\":1}"}, {"nan", "NaN"},                 {"minus_inf", "-Infinity"},
     };
     const std::string mark = "\"@odd@\"";
-    for (const Kind& kind : Kinds()) {
+    for (const Kind* entry : Kinds()) {
+        const Kind& kind = *entry;
         Rec rec(kind);
         Json::Value scratch;
         rec.Exchange(scratch, 3);
         const Json::Value reset = rec.Written();
-        const std::string head = std::string(kind.name) + "\n";
-        WriteSeed(dir, std::string(kind.name) + ".reset", head + Text(reset));
-        WriteSeed(dir, std::string(kind.name) + ".empty", head + "{}");
+        const std::string head = std::string(kind.Name()) + "\n";
+        WriteSeed(dir, std::string(kind.Name()) + ".reset", head + Text(reset));
+        WriteSeed(dir, std::string(kind.Name()) + ".empty", head + "{}");
         for (const bool leaves : {false, true}) {
             // The literal goes in as text, since the writer cannot spell NaN
             // in a form its reader takes back.
@@ -350,7 +263,7 @@ void WriteSeeds(const std::string& dir) {
                 std::string seed = body;
                 for (std::size_t at = seed.find(mark); at != std::string::npos; at = seed.find(mark, at))
                     seed.replace(at, mark.size(), o[1]);
-                WriteSeed(dir, std::string(kind.name) + (leaves ? ".leaves_" : ".members_") + o[0], head + seed);
+                WriteSeed(dir, std::string(kind.Name()) + (leaves ? ".leaves_" : ".members_") + o[0], head + seed);
             }
         }
         // Texts of 4 KiB, and a broken Base64, wherever the reset form has a text.
@@ -364,8 +277,8 @@ void WriteSeeds(const std::string& dir) {
                 anyText = true;
             }
         if (anyText) {
-            WriteSeed(dir, std::string(kind.name) + ".long_texts", head + Text(withLong));
-            WriteSeed(dir, std::string(kind.name) + ".bad_base64", head + Text(withBad));
+            WriteSeed(dir, std::string(kind.Name()) + ".long_texts", head + Text(withLong));
+            WriteSeed(dir, std::string(kind.Name()) + ".bad_base64", head + Text(withBad));
         }
     }
     // Shapes no record has: deep nesting, a bare array, a bare number.
@@ -400,7 +313,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const char* data = reinterpret_cast<const char*>(bytes);
     const std::size_t nameLength = NameLength(data, size);
-    const Kind& kind = nameLength > 0 ? PickByName(data, nameLength) : Kinds()[Hash(data, size) % Kinds().size()];
+    const Kind& kind = nameLength > 0 ? PickByName(data, nameLength) : *Kinds()[Hash(data, size) % Kinds().size()];
     const std::size_t skip = nameLength > 0 ? nameLength + 1 : 0;
     Json::Value input;
     if (!zebfuzz::ParseJson(data + skip, size - skip, input)) return 0;
