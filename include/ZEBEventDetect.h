@@ -21,7 +21,8 @@
  *     reports as out of range.
  *   - ZEBEVT_MOTION_Init sizes Area for ZEBEVT_MOTION_AREA_BITS bits and sets
  *     Sensitivity to 3; ZEBEVT_MASK_Init leaves Sensitivity at 0. Both set up
- *     the handler with ZEBEVT_HANDLER_Init(outnum, channum).
+ *     the handler with ZEBEVT_HANDLER_Init(outnum, channum). When memory
+ *     runs out, both return false and leave the record as their _Clear does.
  */
 #ifndef ZEBEVENTDETECT_H
 #define ZEBEVENTDETECT_H

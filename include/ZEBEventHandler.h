@@ -63,7 +63,8 @@ ZEB_API bool ZEBEVT_HANDLER_Free(ZEBEVT_HANDLER** rec);
 ZEB_API bool ZEBEVT_HANDLER_Clear(ZEBEVT_HANDLER* rec);
 /* Sizes Output for `outnum` bits, Record, Tour and Snapshot for `channum`
  * bits and PTZ for `channum` entries (all clear), sets every number to 0 and
- * stores the two counts. */
+ * stores the two counts. When memory runs out: false, and the handler is
+ * left as _Clear leaves it. */
 ZEB_API bool ZEBEVT_HANDLER_Init(ZEBEVT_HANDLER* rec, unsigned int outnum, unsigned int channum);
 ZEB_API bool ZEBEVT_HANDLER_Copy(ZEBEVT_HANDLER* dst, const ZEBEVT_HANDLER* src);
 ZEB_API bool ZEBEVT_HANDLER_Equals(const ZEBEVT_HANDLER* a, const ZEBEVT_HANDLER* b);

@@ -26,8 +26,10 @@ bool ZEBEVT_MOTION_Clear(ZEBEVT_MOTION* rec) {
 
 bool ZEBEVT_MOTION_Init(ZEBEVT_MOTION* rec, unsigned int outnum, unsigned int channum) {
     if (!ZEBEVT_MOTION_Clear(rec)) return false;
-    JXMASK_Init(&rec->Area, ZEBEVT_MOTION_AREA_BITS);
-    ZEBEVT_HANDLER_Init(&rec->Handler, outnum, channum);
+    if (!JXMASK_Init(&rec->Area, ZEBEVT_MOTION_AREA_BITS) || !ZEBEVT_HANDLER_Init(&rec->Handler, outnum, channum)) {
+        ZEBEVT_MOTION_Clear(rec);  // out of memory: left as cleared
+        return false;
+    }
     return true;
 }
 

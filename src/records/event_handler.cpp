@@ -97,11 +97,15 @@ bool ZEBEVT_HANDLER_Equals(const ZEBEVT_HANDLER* a, const ZEBEVT_HANDLER* b) { r
 
 bool ZEBEVT_HANDLER_Init(ZEBEVT_HANDLER* rec, unsigned int outnum, unsigned int channum) {
     if (rec == nullptr) return false;
-    JXMASK_Init(&rec->Output, outnum);
-    JXMASK_Init(&rec->Record, channum);
-    JXMASK_Init(&rec->Tour, channum);
-    JXMASK_Init(&rec->Snapshot, channum);
-    JXARRAY_UINT_Init(&rec->PTZ, channum);
+    const bool sized = JXMASK_Init(&rec->Output, outnum) && JXMASK_Init(&rec->Record, channum) &&
+                       JXMASK_Init(&rec->Tour, channum) && JXMASK_Init(&rec->Snapshot, channum) &&
+                       JXARRAY_UINT_Init(&rec->PTZ, channum);
+    if (!sized) {
+        // Out of memory: an empty handler rather than one whose counts
+        // promise more than its masks hold.
+        zeb::Clear(rec);
+        return false;
+    }
     rec->Enable = 0;
     rec->Delay = 0;
     rec->DelayAlarm = 0;
