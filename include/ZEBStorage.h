@@ -85,7 +85,8 @@ typedef struct ZEBINFO_HDD {
 
 ZEB_BEGIN_DECL
 
-/* _Alloc gives the group's BitMask 128 bits (4 words). */
+/* _Alloc gives the group's BitMask 128 bits (4 words); when memory runs out
+ * for either, false with *out null. */
 ZEB_API bool ZEBCFG_HDDGROUP_Alloc(ZEBCFG_HDDGROUP** out);
 ZEB_API bool ZEBCFG_HDDGROUP_Free(ZEBCFG_HDDGROUP** rec);
 ZEB_API bool ZEBCFG_HDDGROUP_Clear(ZEBCFG_HDDGROUP* rec);

@@ -46,7 +46,10 @@ void IZEBConfigStorage::Exchange(Json::Value& json, ZEBCFG_STORAGE* rec, int mod
 
 bool ZEBCFG_HDDGROUP_Alloc(ZEBCFG_HDDGROUP** out) {
     if (!zeb::Alloc(out)) return false;
-    JXMASK_Init(&(*out)->BitMask, 128);  // a new group has room for 128 bits
+    if (!JXMASK_Init(&(*out)->BitMask, 128)) {  // a new group has room for 128 bits, or is not made
+        ZEBCFG_HDDGROUP_Free(out);
+        return false;
+    }
     return true;
 }
 bool ZEBCFG_HDDGROUP_Free(ZEBCFG_HDDGROUP** rec) { return zeb::Free(rec, ZEBCFG_HDDGROUP_Clear); }
