@@ -14,7 +14,10 @@
 
 #include "ZEBConfig.h"
 #include "alloc/failing_alloc.h"
+#include "records/event_detect.h"
 #include "records/net_upload.h"
+#include "records/net_wired.h"
+#include "records/storage.h"
 #include "records/sys_config.h"
 #include "support.h"
 
@@ -95,6 +98,10 @@ struct MixVisitor {
     void textObjects(const char* key, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) Text(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
+    template <class S>
+    void embedded(S R::*f) { Nested("(embedded)", dst.*f, before.*f, src.*f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
 };
 
 template <class R>
@@ -172,10 +179,99 @@ TEST(AllocFailure, AllocReportsFailureAndLeavesNull) {
     EXPECT_EQ(LiveBlocks(), live);
 }
 
-TEST(AllocFailure, CopiesOfRecordsWithNestedTexts) {
+// Eight interfaces with texts of their own, besides the bond's.
+const char kNetA[] =
+    R"({"BondName":"bond0","BondIPv4":"10.0.0.9","PrimaryDNS":"10.0.0.1","SencondartDNS":"8.8.8.8",)"
+    R"("EthList":[{"IPv4":"10.0.0.10","Gateway":"10.0.0.1","Submask":"255.0.0.0"},{"IPv4":"10.0.0.11"},{},)"
+    R"({"Gateway":"10.0.3.1"},{},{},{},{"IPv4":"10.0.7.10","Submask":"255.255.0.0"}]})";
+const char kNetB[] = R"({"BondName":"bond1","EthList":[{"IPv4":"172.16.0.2"}]})";
+
+// Masks in the motion event and in its handler: area, outputs, channels, PTZ.
+const char kMotionA[] =
+    R"({"Enable":1,"Area":{"num":13,"mask":[1,2,3,4,5,6,7,8,9,10,11,12,13]},)"
+    R"("Handler":{"Outnum":40,"Channum":70,"Output":{"num":2,"mask":[5,6]},"Record":{"num":3,"mask":[1,0,1]},)"
+    R"("Tour":{"num":3},"Snapshot":{"num":3},"PTZ":{"num":70,"val":[9,8,7]}}})";
+const char kMotionB[] = R"({"Area":{"num":2,"mask":[1,1]},"Handler":{"Outnum":4,"Channum":4}})";
+
+TEST(AllocFailure, CopiesOfRecordsWithNestedHeapMembers) {
     CopyFailsCleanly<ZEBCFG_SYS>(kSysA, kSysB);  // texts in a nested record, old texts released
     CopyFailsCleanly<ZEBCFG_SYS>(kSysA, "{}");   // onto an empty record
     CopyFailsCleanly<ZEBCFG_EMAIL>(kMailA, kMailB);
+    CopyFailsCleanly<ZEBCFG_NETWORK>(kNetA, kNetB);
+    CopyFailsCleanly<ZEBEVT_MOTION>(kMotionA, kMotionB);
+}
+
+// The functions that size a record's masks either size them all or report
+// failure and leave the record as its _Clear does, holding nothing: never a
+// record whose counts promise more than its masks hold.
+TEST(AllocFailure, InitsReportFailureAndLeaveAClearedRecord) {
+    ZEBEVT_HANDLER handlerCleared{};
+    ZEBEVT_MOTION motionCleared{};
+    ZEBEVT_MOTION_Clear(&motionCleared);
+    ZEBEVT_MASK maskCleared{};
+
+    const int handlerPoints = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        ZEBEVT_HANDLER h{};
+        ZEBEVT_HANDLER_Init(&h, 8, 8);  // masks of its own, to be replaced
+        FailAllocation(k);
+        const bool ok = ZEBEVT_HANDLER_Init(&h, 40, 70);
+        const bool failed = StopFailing();
+        EXPECT_EQ(ok, !failed) << k;
+        if (ok) {
+            EXPECT_EQ(h.Output.num, 2u);
+            EXPECT_EQ(h.PTZ.num, 70u);
+        } else {
+            EXPECT_TRUE(ZEBEVT_HANDLER_Equals(&h, &handlerCleared)) << k;
+        }
+        ZEBEVT_HANDLER_Clear(&h);
+        EXPECT_EQ(LiveBlocks(), live) << k;
+        return failed;
+    });
+    EXPECT_EQ(handlerPoints, 5);
+
+    const int motionPoints = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        ZEBEVT_MOTION m{};
+        ZEBEVT_MASK e{};
+        FailAllocation(k);
+        const bool ok = ZEBEVT_MOTION_Init(&m, 4, 16);
+        bool failed = StopFailing();
+        EXPECT_EQ(ok, !failed) << k;
+        if (!ok) {
+            EXPECT_TRUE(ZEBEVT_MOTION_Equals(&m, &motionCleared)) << k;
+        }
+        FailAllocation(k);
+        const bool maskOk = ZEBEVT_MASK_Init(&e, 4, 16);
+        const bool maskFailed = StopFailing();
+        EXPECT_EQ(maskOk, !maskFailed) << k;
+        if (!maskOk) {
+            EXPECT_TRUE(ZEBEVT_MASK_Equals(&e, &maskCleared)) << k;
+        }
+        ZEBEVT_MOTION_Clear(&m);
+        ZEBEVT_MASK_Clear(&e);
+        EXPECT_EQ(LiveBlocks(), live) << k;
+        return failed || maskFailed;
+    });
+    EXPECT_EQ(motionPoints, 6);
+
+    // A new disk group comes with room for 128 bits, or not at all.
+    const int groupPoints = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        ZEBCFG_HDDGROUP* group = nullptr;
+        FailAllocation(k);
+        const bool ok = ZEBCFG_HDDGROUP_Alloc(&group);
+        const bool failed = StopFailing();
+        EXPECT_EQ(ok, !failed) << k;
+        EXPECT_EQ(group != nullptr, ok) << k;
+        if (ok) {
+            EXPECT_EQ(group->BitMask.num, 4u);
+        }
+        ZEBCFG_HDDGROUP_Free(&group);
+        EXPECT_EQ(LiveBlocks(), live) << k;
+        return failed;
+    });
+    EXPECT_EQ(groupPoints, 2);
 }
 
 // Masks and arrays: Init and Copy either succeed or report failure and keep
