@@ -8,10 +8,12 @@
 //
 // On one record the target reads the JSON, validates, writes, resets and
 // writes again, and checks:
-//   - reading gives a record that passes validation;
+//   - reading gives a record that passes validation, with or without a
+//     default record;
 //   - reading what was written gives an equal record, and writing that gives
 //     the same JSON again (writing is a normal form); records that leave
 //     unusable URIs out of their JSON only keep the second half;
+//   - a default record changes nothing when a written form is read;
 //   - writing over the JSON that was read (stale members of any shape
 //     included) reads back as the clean written form does;
 //   - an exchange in an unknown mode changes neither the JSON nor the record;
@@ -163,6 +165,31 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
         if (!fresh.Equals(back)) Fail("the normal form reads back as another record", Show(kind, input));
         fresh.Clear();
 
+        // The written form is complete: a default record changes nothing when
+        // it is read. Reading the input with a default record also gives a
+        // valid record.
+        other.Exchange(json, 3);  // the reset form, texts and masks included
+        if (lossless) {
+            Json::Value w = written;
+            fresh.Exchange(w, 1, &other);
+            if (!fresh.Equals(back))
+                Fail("a default record leaks into the reading of a written form",
+                     Show(kind, input) + "\nwritten " + Text(written));
+            fresh.Clear();
+        }
+        {
+            Json::Value j = input;
+            fresh.Exchange(j, 1, &other);
+            zebfuzz::Diagnostics::Reset();
+            Json::Value scratch;
+            fresh.Exchange(scratch, 2);
+            if (zebfuzz::Diagnostics::Any())
+                Fail("a record read with a default record fails validation",
+                     Show(kind, input) + "\n" + zebfuzz::Diagnostics::FirstMessage());
+            fresh.Clear();
+            other.Clear();
+        }
+
         // Over the JSON just read, with whatever stale members it still has.
         rec.Exchange(json, 0);
         fresh.ReadFrom(json);
@@ -200,6 +227,7 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
                  Show(kind, input) + "\nreset " + Text(resetFilled) + "\nreset of an empty record " + Text(resetEmpty));
         copy.Exchange(scratch, 3, &back);
         if (!copy.Equals(back)) Fail("a reset with a default record differs from it", Show(kind, input));
+        other.Clear();  // a text the JSON lacks keeps the record's own: read into an empty one
         other.ReadFrom(resetEmpty);
         if ((lossless && !other.Equals(fresh)) || other.Written() != resetEmpty)
             Fail("the reset form does not read back", Show(kind, input));
