@@ -21,6 +21,8 @@
 //     a copy onto a record that already holds texts releases them;
 //   - the reset form does not depend on what the record held before, and a
 //     reset with a default record gives a record equal to it;
+//   - every written form conforms to the catalogue's JSON Schema of the
+//     record;
 //   - once every record is cleared, no heap block is left (counted through
 //     the sanitizer's allocation hooks; AddressSanitizer checks for leaks on
 //     top of that).
@@ -125,6 +127,93 @@ std::string Show(const Kind& kind, const Json::Value& input) {
     return std::string("record ") + kind.Name() + ", input " + Text(input);
 }
 
+// ------------------------------------------------------------------ the catalogue's schema
+
+bool HasType(const Json::Value& value, const std::string& type) {
+    if (type == "object") return value.isObject();
+    if (type == "array") return value.isArray();
+    if (type == "string") return value.isString();
+    if (type == "integer") return value.isIntegral();
+    if (type == "number") return value.isNumeric();
+    if (type == "boolean") return value.isBool();
+    if (type == "null") return value.isNull();
+    return false;
+}
+
+// Whether `value` conforms to `schema`, for the keywords the catalogue
+// writes (type, properties, additionalProperties, required, items,
+// prefixItems, min/maxItems, minimum, maximum, min/maxLength); the first
+// violation is described in `why`.
+bool Conforms(const Json::Value& value, const Json::Value& schema, const std::string& path, std::string& why) {
+    auto fail = [&](const std::string& what) {
+        why = path + ": " + what;
+        return false;
+    };
+    if (!schema.isObject()) return true;
+    if (schema.isMember("type")) {
+        const Json::Value& type = schema["type"];
+        bool any = type.isString() && HasType(value, type.asString());
+        for (Json::ArrayIndex i = 0; type.isArray() && i < type.size(); ++i)
+            any = any || (type[i].isString() && HasType(value, type[i].asString()));
+        if (!any) return fail("not of type " + Text(type) + ": " + Text(value));
+    }
+    if (value.isNumeric()) {
+        if (schema.isMember("minimum") && value.asDouble() < schema["minimum"].asDouble())
+            return fail("below the minimum: " + Text(value));
+        if (schema.isMember("maximum") && value.asDouble() > schema["maximum"].asDouble())
+            return fail("above the maximum: " + Text(value));
+    }
+    if (value.isString()) {
+        const auto length = value.asString().size();
+        if (schema.isMember("minLength") && length < schema["minLength"].asUInt()) return fail("too short");
+        if (schema.isMember("maxLength") && length > schema["maxLength"].asUInt()) return fail("too long");
+    }
+    if (value.isObject()) {
+        const Json::Value& properties = schema["properties"];
+        for (const std::string& key : value.getMemberNames()) {
+            if (properties.isObject() && properties.isMember(key)) {
+                if (!Conforms(value[key], properties[key], path + "." + key, why)) return false;
+            } else if (schema.isMember("additionalProperties") && !schema["additionalProperties"].asBool()) {
+                return fail("member \"" + key + "\" is not in the schema");
+            }
+        }
+        const Json::Value& required = schema["required"];
+        for (Json::ArrayIndex i = 0; required.isArray() && i < required.size(); ++i)
+            if (!value.isMember(required[i].asString())) return fail("lacks \"" + required[i].asString() + "\"");
+    }
+    if (value.isArray()) {
+        if (schema.isMember("minItems") && value.size() < schema["minItems"].asUInt()) return fail("too few items");
+        if (schema.isMember("maxItems") && value.size() > schema["maxItems"].asUInt()) return fail("too many items");
+        const Json::Value& prefix = schema["prefixItems"];
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+            const bool inPrefix = prefix.isArray() && i < prefix.size();
+            const Json::Value& item = inPrefix ? prefix[i] : schema["items"];
+            if (!Conforms(value[i], item, path + "[" + std::to_string(i) + "]", why)) return false;
+        }
+    }
+    return true;
+}
+
+// The schema of every kind, made once.
+const Json::Value& SchemaOf(const Kind& kind) {
+    static std::vector<Json::Value> schemas = [] {
+        std::vector<Json::Value> all(Kinds().size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (!Kinds()[i]->Schema(all[i])) Fail("no schema", Kinds()[i]->Name());
+        return all;
+    }();
+    for (std::size_t i = 0; i < Kinds().size(); ++i)
+        if (Kinds()[i] == &kind) return schemas[i];
+    Fail("a record outside the catalogue", kind.Name());
+}
+
+void CheckSchema(const Kind& kind, const Json::Value& written, const Json::Value& input, const char* which) {
+    std::string why;
+    if (!Conforms(written, SchemaOf(kind), "$", why))
+        Fail("a written form breaks the catalogue's schema",
+             Show(kind, input) + "\n" + which + " " + Text(written) + "\n" + why);
+}
+
 // Records whose JSON form leaves an unusable URI out altogether, so that
 // what such a URI held (its protocol, credentials, ID) does not come back
 // when the written form is read: for them a record only survives writing
@@ -135,6 +224,7 @@ bool DropsUnusableUris(const Kind& kind) {
 
 void CheckRecord(const Kind& kind, const Json::Value& input) {
     const bool lossless = !DropsUnusableUris(kind);
+    SchemaOf(kind);  // made before the heap blocks are counted
     Rec rec(kind), back(kind), copy(kind), fresh(kind), other(kind), keep(kind);
     const long baseline = zebfuzz::LiveBlocks();
     {
@@ -154,6 +244,7 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
         // Writing and reading back: the same record (its normal form, for the
         // records that drop unusable URIs), whose written form is the same.
         const Json::Value written = rec.Written();
+        CheckSchema(kind, written, input, "written");
         back.ReadFrom(written);
         if (lossless && !back.Equals(rec))
             Fail("reading the written form gives another record", Show(kind, input) + "\nwritten " + Text(written));
@@ -222,6 +313,7 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
         fresh.Exchange(scratch, 3);
         const Json::Value resetFilled = copy.Written();
         const Json::Value resetEmpty = fresh.Written();
+        CheckSchema(kind, resetEmpty, input, "reset form");
         if (WithoutSchedules(resetFilled) != WithoutSchedules(resetEmpty))
             Fail("the reset form depends on the record's past",
                  Show(kind, input) + "\nreset " + Text(resetFilled) + "\nreset of an empty record " + Text(resetEmpty));
