@@ -20,7 +20,8 @@
 //   - a copy is equal and independent: clearing the source leaves it intact;
 //     a copy onto a record that already holds texts releases them;
 //   - the reset form does not depend on what the record held before, and a
-//     reset with a default record gives a record equal to it;
+//     reset with a default record gives a record equal to it, also when the
+//     default record is the record itself;
 //   - every written form conforms to the catalogue's JSON Schema of the
 //     record;
 //   - once every record is cleared, no heap block is left (counted through
@@ -319,6 +320,10 @@ void CheckRecord(const Kind& kind, const Json::Value& input) {
                  Show(kind, input) + "\nreset " + Text(resetFilled) + "\nreset of an empty record " + Text(resetEmpty));
         copy.Exchange(scratch, 3, &back);
         if (!copy.Equals(back)) Fail("a reset with a default record differs from it", Show(kind, input));
+        copy.Exchange(scratch, 3, &copy);
+        Json::Value same = written;
+        copy.Exchange(same, 1, &copy);
+        if (!copy.Equals(back)) Fail("a record that is its own default record changed", Show(kind, input));
         other.Clear();  // a text the JSON lacks keeps the record's own: read into an empty one
         other.ReadFrom(resetEmpty);
         if ((lossless && !other.Equals(fresh)) || other.Written() != resetEmpty)
