@@ -137,32 +137,35 @@ const char kMailA[] =
 const char kMailB[] = R"({"SMTP":"mail.local","Receivers":[{"receiver":"x@local"}]})";
 
 // _Copy of `src` over a record read from `over` fails at every allocation
-// point with false, leaves the source as it was, gives a destination that
-// mixes old and copied fields, and leaks nothing.
+// point (that allocation alone, or it and every one after it) with false,
+// leaves the source as it was, gives a destination that mixes old and
+// copied fields, and leaks nothing.
 template <class R>
 void CopyFailsCleanly(const char* srcText, const char* overText) {
     const Filled<R> src(srcText), srcBefore(srcText);
-    const int points = AtEveryAllocation([&](int k) {
-        const long live = LiveBlocks();
-        bool failed;
-        {
-            Filled<R> dst(overText);
-            const Filled<R> dstBefore(dst);
-            FailAllocation(k);
-            const bool ok = zeb::Record<R>::Copy(&dst.rec, &src.rec);
-            failed = StopFailing();
-            EXPECT_EQ(ok, !failed) << "allocation " << k;
-            EXPECT_TRUE(zeb::Record<R>::Equals(&src.rec, &srcBefore.rec)) << "allocation " << k;
-            EXPECT_EQ(NeitherOldNorNew(dst.rec, dstBefore.rec, src.rec), std::vector<std::string>())
-                << "allocation " << k;
-            if (!failed) {
-                EXPECT_TRUE(zeb::Record<R>::Equals(&dst.rec, &src.rec));
+    for (const bool persistent : {false, true}) {
+        const int points = AtEveryAllocation([&](int k) {
+            const long live = LiveBlocks();
+            bool failed;
+            {
+                Filled<R> dst(overText);
+                const Filled<R> dstBefore(dst);
+                FailAllocation(k, persistent);
+                const bool ok = zeb::Record<R>::Copy(&dst.rec, &src.rec);
+                failed = StopFailing();
+                EXPECT_EQ(ok, !failed) << "allocation " << k;
+                EXPECT_TRUE(zeb::Record<R>::Equals(&src.rec, &srcBefore.rec)) << "allocation " << k;
+                EXPECT_EQ(NeitherOldNorNew(dst.rec, dstBefore.rec, src.rec), std::vector<std::string>())
+                    << "allocation " << k;
+                if (!failed) {
+                    EXPECT_TRUE(zeb::Record<R>::Equals(&dst.rec, &src.rec));
+                }
             }
-        }
-        EXPECT_EQ(LiveBlocks(), live) << "allocation " << k;
-        return failed;
-    });
-    EXPECT_GT(points, 3);
+            EXPECT_EQ(LiveBlocks(), live) << "allocation " << k << (persistent ? " on" : "");
+            return failed;
+        });
+        EXPECT_GT(points, 3);
+    }
 }
 
 TEST(AllocFailure, AllocReportsFailureAndLeavesNull) {
@@ -314,7 +317,7 @@ TEST(AllocFailure, MaskAndArrayKeepTheirWordsWhenInitOrCopyFails) {
 
 // ------------------------------------------------------------------ exchanges
 
-// An exchange that runs out of memory either finishes or throws (JsonCpp
+// An exchange that runs out of memory (once, or for good) either finishes or throws (JsonCpp
 // reports a failed allocation by an exception); either way nothing leaks and
 // the record stays valid: when no allocation failed, it is what the same
 // exchange gives with memory to spare.
@@ -327,26 +330,29 @@ void ExchangeFailsCleanly(const char* text, int mode) {
         Json::Value json = input;
         zeb::Record<R>::Exchange(json, &expected.rec, mode, nullptr);
     }
-    AtEveryAllocation([&](int k) {
-        const long live = LiveBlocks();
-        bool failed;
-        {
-            Filled<R> rec(start);
-            Json::Value json = input;
-            FailAllocation(k);
-            try {
-                zeb::Record<R>::Exchange(json, &rec.rec, mode, nullptr);
-            } catch (const std::exception&) {
-                // out of memory inside JsonCpp
+    for (const bool persistent : {false, true}) {
+        AtEveryAllocation([&](int k) {
+            const long live = LiveBlocks();
+            bool failed;
+            {
+                Filled<R> rec(start);
+                Json::Value json = input;
+                FailAllocation(k, persistent);
+                try {
+                    zeb::Record<R>::Exchange(json, &rec.rec, mode, nullptr);
+                } catch (const std::exception&) {
+                    // out of memory inside JsonCpp
+                }
+                failed = StopFailing();
+                if (!failed) {
+                    EXPECT_TRUE(zeb::Record<R>::Equals(&rec.rec, &expected.rec)) << "allocation " << k;
+                }
             }
-            failed = StopFailing();
-            if (!failed) {
-                EXPECT_TRUE(zeb::Record<R>::Equals(&rec.rec, &expected.rec)) << "allocation " << k;
-            }
-        }
-        EXPECT_EQ(LiveBlocks(), live) << typeid(R).name() << " mode " << mode << ", allocation " << k;
-        return failed;
-    });
+            EXPECT_EQ(LiveBlocks(), live) << typeid(R).name() << " mode " << mode << ", allocation " << k
+                                          << (persistent ? " on" : "");
+            return failed;
+        });
+    }
 }
 
 TEST(AllocFailure, ExchangesLeakNothingWhenMemoryRunsOut) {
@@ -356,6 +362,8 @@ TEST(AllocFailure, ExchangesLeakNothingWhenMemoryRunsOut) {
         ExchangeFailsCleanly<ZEBCFG_SYS>(kSysA, mode);
         ExchangeFailsCleanly<ZEBCFG_EMAIL>(kMailA, mode);
         ExchangeFailsCleanly<ZEBCFG_NETSCHE>(netSche, mode);
+        ExchangeFailsCleanly<ZEBCFG_NETWORK>(kNetA, mode);
+        ExchangeFailsCleanly<ZEBEVT_MOTION>(kMotionA, mode);
     }
 }
 
