@@ -1,0 +1,2 @@
+#include "suite.h"
+void bench::RegisterCommands() {}
