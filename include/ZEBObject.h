@@ -12,7 +12,9 @@
  *   3 reset  the field takes its default
  * Any other mode does nothing.
  *
- * Keyed primitives expect `json` to be an object or null. Given any other
+ * Keyed primitives expect `json` to be an object or null; reading by key
+ * turns a null `json` into an empty object, so a nested record read from a
+ * missing or wrong-typed member leaves {} in its place. Given any other
  * value, the reading steps (GetValue) treat it as an object without members
  * and leave it untouched, while the steps that create or write a member
  * (GetArray, GetObj, SetValue, Exchange in modes 0, 2 and 3 where they write)
@@ -142,6 +144,15 @@ class ZEB_API IZEBCFGObjectT : public IZEBCFGObject {
     CLS();                                  \
     void Release() override;                \
     bool Equals(const REC& a, const REC& b) override; \
+    void Copy(REC& dst, const REC& src) override;
+
+/* An exchanger of a record that holds nothing on the heap but has C
+ * functions of its own: Copy and Equals are the record's _Copy and _Equals;
+ * Release and the destructor are the holder's and leave the record as it is. */
+#define ZEB_FLAT_EXCHANGER(CLS, REC)                    \
+    ZEB_EXCHANGER_COMMON(CLS, REC)                      \
+    CLS();                                              \
+    bool Equals(const REC& a, const REC& b) override;   \
     void Copy(REC& dst, const REC& src) override;
 
 /* An exchanger of a plain-value record: the holder's Release, Copy, Equals. */

@@ -33,8 +33,11 @@ Json::Value& AsArray(Json::Value& json) {
     return json;
 }
 
-// Member `key` of `json` when it exists, without creating it.
+// Member `key` of `json` when it exists, without creating it. A null `json`
+// becomes an empty object, as looking a member up in it makes it one: a
+// record read from a missing or discarded member leaves {} in its place.
 Json::Value* Find(Json::Value& json, const char* key) {
+    if (json.isNull()) json = Json::Value(Json::objectValue);
     if (!json.isObject()) return nullptr;
     return const_cast<Json::Value*>(json.find(key, key + std::strlen(key)));
 }

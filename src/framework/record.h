@@ -12,11 +12,19 @@
 //   v.object(key, &REC::field)                     nested record, a JSON object
 //   v.array (key, &REC::field)                     nested record, a JSON array
 //   v.objects(key, &REC::field)                    fixed array of nested records
+//   v.keyed (key, &REC::field, item, min, max, default)
+//                                                  fixed array of numbers, each
+//                                                  element a one-key object {item: n}
 //   v.sche  (key, &REC::field)                     fixed run of day schedules as
 //                                                  one Base64 text
 //   v.textObjects(key, &REC::field, inner, default) fixed array of heap texts,
 //                                                  each as a one-key object
 //                                                  {inner: text} of an array
+//   v.embedded(&REC::field)                        nested record that the list does
+//                                                  not exchange (cleared, copied,
+//                                                  compared by its own functions);
+//                                                  where it has a JSON form, the
+//                                                  record's Exchange says so
 //
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
@@ -90,6 +98,13 @@ struct ExchangeVisitor {
             Record<S>::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), &(rec->*f)[i], mode,
                                 def ? &(def->*f)[i] : nullptr);
     }
+    template <class T, std::size_t N>
+    void keyed(const char* key, T (R::*f)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin) {
+        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        for (std::size_t i = 0; i < N; ++i)
+            IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), item, (rec->*f)[i], min, max,
+                                    def ? (def->*f)[i] : builtin, mode);
+    }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*f)[N]) {
         IZEBConfigSCHEDay::Exchange(json, key, rec->*f, static_cast<int>(N), mode, def ? def->*f : nullptr);
@@ -103,6 +118,8 @@ struct ExchangeVisitor {
             IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i],
                                     def ? (def->*f)[i] : builtin, mode);
     }
+    template <class S>
+    void embedded(S R::*) {}
 };
 
 template <class R>
@@ -128,6 +145,10 @@ struct ClearVisitor {
     void objects(const char*, S (R::*f)[N]) {
         for (S& s : rec.*f) ok = Record<S>::Clear(&s) && ok;
     }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char*, T (R::*f)[N], Item...) {
+        for (T& x : rec.*f) x = 0;
+    }
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (S& d : rec.*f) d = S();
@@ -139,6 +160,8 @@ struct ClearVisitor {
             t = nullptr;
         }
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class R>
@@ -162,6 +185,10 @@ struct CopyVisitor {
     void objects(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; i < N; ++i) ok = Record<S>::Copy(&(dst.*f)[i], &(src.*f)[i]) && ok;
     }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char*, T (R::*f)[N], Item...) {
+        for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
+    }
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; i < N; ++i) (dst.*f)[i] = (src.*f)[i];
@@ -170,6 +197,8 @@ struct CopyVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) ok = CJXString::Clone(&(dst.*f)[i], (src.*f)[i], 0) && ok;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -194,6 +223,10 @@ struct EqualsVisitor {
     void objects(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
     }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char*, T (R::*f)[N], Item...) {
+        for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
+    }
     template <class S, std::size_t N>
     void sche(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
@@ -202,6 +235,8 @@ struct EqualsVisitor {
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = CJXString::IsEqual((a.*f)[i], (b.*f)[i]) != 0;
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
@@ -230,12 +265,18 @@ struct PlainEqualsVisitor {
     void objects(const char*, S (R::*f)[N]) {
         for (std::size_t i = 0; same && i < N; ++i) same = PlainSame((a.*f)[i], (b.*f)[i]);
     }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char*, T (R::*f)[N], Item...) {
+        for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
+    }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
     template <std::size_t N>
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
         for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
     }
+    template <class S>
+    void embedded(S R::*f) { object(nullptr, f); }
 };
 
 template <class S>
@@ -397,8 +438,9 @@ struct Record<ZEBWORK_DAY>
 }  // namespace zeb
 
 // ------------------------------------------------------------------ exchanger bodies
-// Define, in a record's source, the members that ZEB_EXCHANGER or
-// ZEB_PLAIN_EXCHANGER declared, and the holder instance of the record.
+// Define, in a record's source, the members that ZEB_EXCHANGER,
+// ZEB_FLAT_EXCHANGER or ZEB_PLAIN_EXCHANGER declared, and the holder
+// instance of the record.
 // The static Exchange is written by the record itself.
 
 #define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
@@ -412,6 +454,19 @@ struct Record<ZEBWORK_DAY>
     }                                                                                                      \
     void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
     void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
+    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
+    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+
+#define ZEB_DEFINE_FLAT_EXCHANGER(CLS, REC)                                                                \
+    template class IZEBCFGObjectT<REC>;                                                                    \
+    CLS::CLS() {}                                                                                          \
+    CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>() { Copy(this->m_config, other.m_config); }           \
+    CLS::~CLS() {}                                                                                         \
+    CLS& CLS::operator=(const CLS& other) {                                                                \
+        this->Copy(this->m_config, other.m_config);                                                        \
+        return *this;                                                                                      \
+    }                                                                                                      \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
     bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
     void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
 

@@ -42,5 +42,19 @@ int main(void) {
         CHECK(n.mask[1] == 7);
         JXMASK_Clear(&n);
     }
+    {
+        ZEBCFG_STREAM* s = NULL;
+        ZEBCFG_STREAM t = {0};
+        CHECK(ZEBCFG_STREAM_Alloc(&s));
+        CHECK(s->video.width == 0);
+        s->video.width = 1920;
+        s->audio.freq = 8000;
+        CHECK(ZEBCFG_STREAM_Copy(&t, s));
+        CHECK(ZEBCFG_STREAM_Equals(&t, s));
+        t.audio.freq = 16000;
+        CHECK(!ZEBCFG_STREAM_Equals(&t, s));
+        CHECK(ZEBCFG_STREAM_Free(&s));
+        CHECK(s == NULL);
+    }
     return failures == 0 ? 0 : 1;
 }

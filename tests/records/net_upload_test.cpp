@@ -96,16 +96,17 @@ TEST(NetUpload, ReadingReceivers) {
         {R"({"Receivers": [{"receiver": "a"}, {"receiver": "b"}, {"receiver": "c"}, {"receiver": "d"}]})",
          {"a", "b", "c"},
          R"({"Receivers": [{"receiver": "a"}, {"receiver": "b"}, {"receiver": "c"}, {"receiver": "d"}]})"},
-        // a shorter list grows with nulls; an element that is no object counts as missing
+        // a shorter list grows; an element that is no object counts as missing and is
+        // read as an empty object, which is what stands in its place afterwards
         {R"({"Receivers": ["a", {"receiver": "b"}]})", {"x", "b", "z"},
-         R"({"Receivers": [null, {"receiver": "b"}, null]})"},
-        {R"({"Receivers": "a"})", {"x", "y", "z"}, R"({"Receivers": [null, null, null]})"},
-        {R"({})", {"x", "y", "z"}, R"({"Receivers": [null, null, null]})"},
+         R"({"Receivers": [{}, {"receiver": "b"}, {}]})"},
+        {R"({"Receivers": "a"})", {"x", "y", "z"}, R"({"Receivers": [{}, {}, {}]})"},
+        {R"({})", {"x", "y", "z"}, R"({"Receivers": [{}, {}, {}]})"},
         // wrong-typed receivers stay, null ones are removed
         {R"({"Receivers": [{"receiver": 5}, {"receiver": null}, {"other": "o"}]})", {"x", "y", "z"},
          R"({"Receivers": [{"receiver": 5}, {}, {"other": "o"}]})"},
         {R"({"Receivers": [{"receiver": ""}, [], {"receiver": "c"}]})", {"", "y", "c"},
-         R"({"Receivers": [{"receiver": ""}, null, {"receiver": "c"}]})"},
+         R"({"Receivers": [{"receiver": ""}, {}, {"receiver": "c"}]})"},
     };
     for (const auto& c : cases) {
         ZEBCFG_EMAIL mail = {};

@@ -48,7 +48,7 @@ TEST(SysRecords, ReadingClampsAndReplacesWrongShapes) {
     EXPECT_EQ(8, rec->info.Ethnet);
     EXPECT_EQ(0xFFFFFFFFu, rec->Language_mask);
     EXPECT_STREQ("kept", rec->hostname);  // no "hostname": the text stays
-    EXPECT_TRUE(j["dst"].isNull());  // the wrong-typed member is discarded
+    EXPECT_JSON_EQ("{}", j["dst"]);  // the wrong-typed member is discarded, read as an empty object
     EXPECT_FALSE(j.isMember("Language_mask"));
 
     const ZEBCFG_SYS* def = rec;

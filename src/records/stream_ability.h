@@ -1,0 +1,81 @@
+// Field lists of the stream ability records (internal).
+#ifndef ZEB_RECORDS_STREAM_ABILITY_H
+#define ZEB_RECORDS_STREAM_ABILITY_H
+
+#include "ZEBStreamAbility.h"
+#include "framework/record.h"
+
+namespace zeb {
+
+template <>
+struct Record<ZEBINFO_RESOLUTION>
+    : DeepOps<ZEBINFO_RESOLUTION, IZEBConfigResolution, ZEBINFO_RESOLUTION_Clear, ZEBINFO_RESOLUTION_Copy,
+              ZEBINFO_RESOLUTION_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num("width",  &ZEBINFO_RESOLUTION::width,  0, 65535, 0);
+        v.num("height", &ZEBINFO_RESOLUTION::height, 0, 65535, 0);
+    }
+};
+
+template <>
+struct Record<ZEBINFO_RANGE>
+    : DeepOps<ZEBINFO_RANGE, IZEBConfigRange, ZEBINFO_RANGE_Clear, ZEBINFO_RANGE_Copy, ZEBINFO_RANGE_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num("min", &ZEBINFO_RANGE::min, 0, 65535, 0);
+        v.num("max", &ZEBINFO_RANGE::max, 0, 65535, 0);
+    }
+};
+
+// Each list is an array of one-key objects whose key is the list's own.
+template <>
+struct Record<ZEBINFO_STREAM_AB_BITREATE>
+    : DeepOps<ZEBINFO_STREAM_AB_BITREATE, IZEBConfigStreamAbilityBitrate, ZEBINFO_STREAM_AB_BITREATE_Clear,
+              ZEBINFO_STREAM_AB_BITREATE_Copy, ZEBINFO_STREAM_AB_BITREATE_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.keyed("low_bitrate",  &ZEBINFO_STREAM_AB_BITREATE::low_bitrate,  "low_bitrate",  0, 65535, 0);
+        v.keyed("high_bitrate", &ZEBINFO_STREAM_AB_BITREATE::high_bitrate, "high_bitrate", 0, 65535, 0);
+    }
+};
+
+// The five tables always run over all 32 entries, whatever support_num says.
+template <>
+struct Record<ZEBABI_STREAM_VIDEO>
+    : DeepOps<ZEBABI_STREAM_VIDEO, IZEBConfigAbilityStreamVideo, ZEBABI_STREAM_VIDEO_Clear, ZEBABI_STREAM_VIDEO_Copy,
+              ZEBABI_STREAM_VIDEO_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num    ("mask_codec",       &ZEBABI_STREAM_VIDEO::mask_codec,     0, 65535,       0);
+        v.num    ("support_num",      &ZEBABI_STREAM_VIDEO::support_num,    0, 32,          0);
+        v.num    ("onvif_max_rate",   &ZEBABI_STREAM_VIDEO::onvif_max_rate, 0, 0xFFFFFFFFu, 0);
+        v.num    ("onvif_min_rate",   &ZEBABI_STREAM_VIDEO::onvif_min_rate, 0, 0xFFFFFFFFu, 0);
+        v.object ("iframe_range",     &ZEBABI_STREAM_VIDEO::iframe_range);
+        v.object ("fps_range",        &ZEBABI_STREAM_VIDEO::fps_range);
+        v.objects("ab_resolution",    &ZEBABI_STREAM_VIDEO::ab_resolution);
+        v.objects("ab_bitrate",       &ZEBABI_STREAM_VIDEO::ab_bitrate);
+        v.objects("ab_special_fps",   &ZEBABI_STREAM_VIDEO::ab_special_fps);
+        v.keyed  ("resol_sub_mask",   &ZEBABI_STREAM_VIDEO::resol_sub_mask,   "resol_sub_mask",   0, 0xFFFFFFFFu, 0);
+        v.keyed  ("resolution_group", &ZEBABI_STREAM_VIDEO::resolution_group, "resolution_group", 0, 255,         0);
+    }
+};
+
+template <>
+struct Record<ZEBCFG_ABI_ENCODE>
+    : DeepOps<ZEBCFG_ABI_ENCODE, IZEBConfigEncodeABI, ZEBCFG_ABI_ENCODE_Clear, ZEBCFG_ABI_ENCODE_Copy,
+              ZEBCFG_ABI_ENCODE_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num("idc",            &ZEBCFG_ABI_ENCODE::idc,            0, 127,         0);
+        v.num("support_stream", &ZEBCFG_ABI_ENCODE::support_stream, 0, 65535,       0);
+        v.num("compression",    &ZEBCFG_ABI_ENCODE::compression,    0, 255,         0);
+        v.num("smart_enc",      &ZEBCFG_ABI_ENCODE::smart_enc,      0, 255,         0);
+        v.num("encode_fun",     &ZEBCFG_ABI_ENCODE::encode_fun,     0, 65535,       0);
+        v.num("abi_encode_8x8", &ZEBCFG_ABI_ENCODE::abi_encode_8x8, 0, 0xFFFFFFFFu, 0);
+    }
+};
+
+}  // namespace zeb
+
+#endif  // ZEB_RECORDS_STREAM_ABILITY_H

@@ -1,0 +1,110 @@
+// Stream and device URIs.
+#include "records/uri.h"
+
+#include <cstring>
+
+namespace {
+
+const int kStreams = 4;
+
+// Drops member `key` of `json`.
+void Drop(Json::Value& json, const char* key) {
+    Json::Value none;
+    IZEBCFGObject::SetValue(json, key, none);
+}
+
+}  // namespace
+
+// IZEBConfigURI has no default constructor, so its members are written out
+// here rather than by ZEB_DEFINE_EXCHANGER.
+template class IZEBCFGObjectT<ZEBCFG_URI>;
+IZEBConfigURI::IZEBConfigURI(const IZEBConfigURI& other) : IZEBCFGObjectT<ZEBCFG_URI>() {
+    Copy(m_config, other.m_config);
+}
+IZEBConfigURI::~IZEBConfigURI() { IZEBConfigURI::Release(); }
+IZEBConfigURI& IZEBConfigURI::operator=(const IZEBConfigURI& other) {
+    Copy(m_config, other.m_config);
+    return *this;
+}
+void IZEBConfigURI::Exchange(Json::Value& json, int mode, const ZEBCFG_URI* def) {
+    Exchange(json, &m_config, mode, def);
+}
+void IZEBConfigURI::Release() { ZEBCFG_URI_Clear(&m_config); }
+bool IZEBConfigURI::Equals(const ZEBCFG_URI& a, const ZEBCFG_URI& b) { return ZEBCFG_URI_Equals(&a, &b); }
+void IZEBConfigURI::Copy(ZEBCFG_URI& dst, const ZEBCFG_URI& src) { ZEBCFG_URI_Copy(&dst, &src); }
+
+ZEB_DEFINE_EXCHANGER(IZEBConfigURIDevice, ZEBCFG_DEVURI)
+ZEB_DEFINE_EXCHANGER(IZEBConfigURIChannel, ZEBCFG_CHANURI)
+
+void IZEBConfigURI::Exchange(Json::Value& json, ZEBCFG_URI* rec, int mode, const ZEBCFG_URI* def) {
+    zeb::ExchangeFields(json, rec, mode, def);
+}
+
+void IZEBConfigURIDevice::Exchange(Json::Value& json, ZEBCFG_DEVURI* rec, int mode, const ZEBCFG_DEVURI* def) {
+    if (rec == nullptr || !zeb::KnownMode(mode)) return;
+    zeb::ExchangeFields(json, rec, mode, def);
+    // An unusable device URI leaves no member behind, in every mode.
+    if (ZEBCFG_URI_IsEmpty(&rec->uri)) Drop(json, "uri");
+}
+
+void IZEBConfigURIChannel::Exchange(Json::Value& json, ZEBCFG_CHANURI* rec, int mode, const ZEBCFG_CHANURI* def) {
+    if (rec == nullptr || !zeb::KnownMode(mode)) return;
+    zeb::ExchangeFields(json, rec, mode, def);
+    // In every mode an unusable stream URI leaves a null element, and when
+    // no stream is usable the whole "uri" member goes. The list has made
+    // "uri" an array of at least four elements by now.
+    Json::Value& streams = IZEBCFGObject::GetArray(json, "uri");
+    bool usable = false;
+    for (int i = 0; i < kStreams; ++i) {
+        if (ZEBCFG_URI_IsEmpty(&rec->uri[i]))
+            IZEBCFGObject::GetArray(streams, i) = Json::Value();
+        else
+            usable = true;
+    }
+    if (!usable) Drop(json, "uri");
+}
+
+bool ZEBCFG_URI_Alloc(ZEBCFG_URI** out) { return zeb::Alloc(out); }
+bool ZEBCFG_URI_Free(ZEBCFG_URI** rec) { return zeb::Free(rec, ZEBCFG_URI_Clear); }
+bool ZEBCFG_URI_Clear(ZEBCFG_URI* rec) { return zeb::Clear(rec); }
+bool ZEBCFG_URI_Copy(ZEBCFG_URI* dst, const ZEBCFG_URI* src) { return zeb::CopyNoShortcut(dst, src); }
+bool ZEBCFG_URI_Equals(const ZEBCFG_URI* a, const ZEBCFG_URI* b) { return zeb::Equals(a, b); }
+
+// Usable: a protocol, and a `uri` text with a scheme, a host other than
+// "0.0.0.0" and a non-zero port. ID and credentials play no part.
+bool ZEBCFG_URI_IsEmpty(const ZEBCFG_URI* rec) {
+    if (rec == nullptr || CJXString::IsEmpty(rec->uri) || CJXString::IsEmpty(rec->protocol)) return true;
+    CJXUrl url;
+    url = rec->uri;
+    const char* host = url.GetHost();
+    return CJXString::IsEmpty(url.GetScheme()) || CJXString::IsEmpty(host) || std::strcmp(host, "0.0.0.0") == 0 ||
+           url.GetPort() == 0;
+}
+
+bool ZEBCFG_DEVURI_Alloc(ZEBCFG_DEVURI** out) { return zeb::Alloc(out); }
+bool ZEBCFG_DEVURI_Free(ZEBCFG_DEVURI** rec) { return zeb::Free(rec, ZEBCFG_DEVURI_Clear); }
+bool ZEBCFG_DEVURI_Clear(ZEBCFG_DEVURI* rec) { return zeb::Clear(rec); }
+bool ZEBCFG_DEVURI_Copy(ZEBCFG_DEVURI* dst, const ZEBCFG_DEVURI* src) { return zeb::CopyNoShortcut(dst, src); }
+bool ZEBCFG_DEVURI_Equals(const ZEBCFG_DEVURI* a, const ZEBCFG_DEVURI* b) { return zeb::Equals(a, b); }
+
+bool ZEBCFG_CHANURI_Alloc(ZEBCFG_CHANURI** out) { return zeb::Alloc(out); }
+bool ZEBCFG_CHANURI_Free(ZEBCFG_CHANURI** rec) { return zeb::Free(rec, ZEBCFG_CHANURI_Clear); }
+bool ZEBCFG_CHANURI_Clear(ZEBCFG_CHANURI* rec) { return zeb::Clear(rec); }
+bool ZEBCFG_CHANURI_Copy(ZEBCFG_CHANURI* dst, const ZEBCFG_CHANURI* src) { return zeb::Copy(dst, src); }
+bool ZEBCFG_CHANURI_Equals(const ZEBCFG_CHANURI* a, const ZEBCFG_CHANURI* b) { return zeb::Equals(a, b); }
+
+bool ZEBCFG_CHANURI_SetStreamUri(ZEBCFG_CHANURI* rec, unsigned short index, const ZEBCFG_URI* uri) {
+    if (rec == nullptr || index >= kStreams) return false;
+    ZEBCFG_URI& stream = rec->uri[index];
+    if (uri == nullptr) {
+        ZEBCFG_URI_Clear(&stream);
+        return true;
+    }
+    CJXString::Clone(&stream.protocol, uri->protocol, 0);
+    CJXString::Clone(&stream.uri, uri->uri, 0);
+    CJXString::Clone(&stream.username, uri->username, 0);
+    CJXString::Clone(&stream.password, uri->password, 0);
+    // The stream's ID is the channel's, with the stream number in the two lowest bits.
+    stream.ID = (rec->uID & 0xFFFFFFFCu) | ((index + 1u) & 3u);
+    return true;
+}

@@ -1,0 +1,235 @@
+// The configuration table base: row arrays in and out of JSON, validation,
+// commit with notification, revert and recall, all under one process lock.
+#include <memory>
+#include <new>
+
+#include "ZEBTable.h"
+
+CJXMutex IZEBCFGTable::s_mutex;
+
+namespace {
+
+const int kAllRows = -1;
+
+int Bounded(unsigned int value, int limit) {
+    return value > static_cast<unsigned int>(limit) ? limit : static_cast<int>(value);
+}
+
+// The used rows as the loops see them: SetCountUsed stores any value, but no
+// slot is asked for a row outside the table.
+int UsedRows(int used, int count) {
+    if (used < 0) return 0;
+    return used > count ? count : used;
+}
+
+bool InTable(int row, int count) { return row >= 0 && row < count; }
+
+// Leaves a mutex for its lifetime and enters it again, without limit, at the end.
+class Unlocked {
+ public:
+    explicit Unlocked(CJXMutex& mutex) : m_mutex(mutex) { m_mutex.Leave(); }
+    ~Unlocked() { m_mutex.Enter(JX_INFINITE); }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+    CJXMutex& m_mutex;
+};
+
+}  // namespace
+
+IZEBCFGTable::IZEBCFGTable(unsigned int id, unsigned int count, unsigned int countUsed)
+    : ID(static_cast<int>(id)),
+      Count(Bounded(count, ZEBCFG_TABLE_MAX_ROWS)),
+      CountUsed(Bounded(countUsed, Count)),
+      CountCommitted(CountUsed),
+      State(2),
+      Validity(true) {}
+
+IZEBCFGTable::IZEBCFGTable(const IZEBCFGTable& other)
+    : CJXObject(other),
+      ID(other.ID),
+      Count(other.Count),
+      CountUsed(other.CountUsed),
+      CountCommitted(other.CountCommitted),
+      State(other.State),
+      Validity(other.Validity) {}
+
+IZEBCFGTable& IZEBCFGTable::operator=(const IZEBCFGTable& other) {
+    ID = other.ID;
+    Count = other.Count;
+    CountUsed = other.CountUsed;
+    CountCommitted = other.CountCommitted;
+    State = other.State;
+    Validity = other.Validity;
+    return *this;
+}
+
+IZEBCFGTable::~IZEBCFGTable() = default;
+
+int IZEBCFGTable::GetID() { return ID; }
+int IZEBCFGTable::GetCount() { return Count; }
+int IZEBCFGTable::GetCountUsed() { return CountUsed; }
+void IZEBCFGTable::SetCountUsed(int count) { CountUsed = count; }
+int IZEBCFGTable::GetState() { return State; }
+void IZEBCFGTable::SetState(int state) { State = state; }
+bool IZEBCFGTable::GetValidity() { return Validity; }
+void IZEBCFGTable::SetValidity(bool validity) { Validity = validity; }
+
+void IZEBCFGTable::SetTable(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    if (!rows.isArray() && !rows.isNull()) return;
+    State = 1;
+    const int used = Bounded(rows.size(), Count);
+    CountUsed = used;
+    for (int i = 0; i < used; ++i) ExchangeRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+void IZEBCFGTable::GetTable(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    State = 0;
+    const int used = UsedRows(CountUsed, Count);
+    if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
+    rows.resize(static_cast<Json::ArrayIndex>(used));
+    for (int i = 0; i < used; ++i) ExchangeRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+void IZEBCFGTable::SetTableDefault(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    if (!rows.isArray() && !rows.isNull()) return;
+    State = 1;
+    const int used = Bounded(rows.size(), Count);
+    CountUsed = used;
+    for (int i = 0; i < used; ++i) ExchangeDefaultRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+void IZEBCFGTable::GetTableDefault(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    State = 0;
+    const int used = UsedRows(CountUsed, Count);
+    if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
+    rows.resize(static_cast<Json::ArrayIndex>(used));
+    for (int i = 0; i < used; ++i) ExchangeDefaultRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+bool IZEBCFGTable::Validate(int row) {
+    CJXGuard guard(s_mutex);
+    if (row != kAllRows && !InTable(row, Count)) return false;
+    Validity = true;
+    State = 2;
+    if (row == kAllRows) {
+        const int used = UsedRows(CountUsed, Count);
+        for (int i = 0; i < used; ++i) {
+            Json::Value scratch;
+            ExchangeRow(scratch, i);
+        }
+    } else {
+        Json::Value scratch;
+        ExchangeRow(scratch, row);
+    }
+    return Validity;
+}
+
+void IZEBCFGTable::Update(int row) {
+    CJXGuard guard(s_mutex);
+    if (row == kAllRows) {
+        const int count = Count;
+        for (int i = 0; i < count; ++i) UpdateRow(i, 0);
+    } else if (InTable(row, Count)) {
+        UpdateRow(row, 0);
+    } else {
+        return;
+    }
+    CountUsed = CountCommitted;
+}
+
+int IZEBCFGTable::Commit(int row, int result) {
+    CJXGuard guard(s_mutex);
+    // Count as it is now sizes the marks and bounds every loop below, whatever
+    // the slots or other threads (during the notification) do to the table.
+    const int count = Count;
+    if (row != kAllRows && !InTable(row, count)) return result;
+
+    std::unique_ptr<u8[]> marks(new (std::nothrow) u8[count > 0 ? count : 1]());
+    if (!marks) return result | ZEBCFG_TABLE_NOMEMORY;
+
+    if (CountUsed != CountCommitted) {
+        // The number of rows in use changed: everything is committed, no row is marked.
+        Validity = true;
+        State = 2;
+    } else if (row == kAllRows) {
+        bool changed = false;
+        for (int i = 0; i < count; ++i) {
+            if (!IsRowUnchanged(i)) {
+                marks[i] = 1;
+                changed = true;
+            }
+        }
+        if (!changed) return result;
+        Validity = true;
+        State = 2;
+    } else {
+        if (IsRowUnchanged(row)) return result;
+        Validity = true;
+        State = 2;
+        marks[row] = 1;
+    }
+
+    if (row == kAllRows) {
+        const int used = UsedRows(CountUsed, count);
+        for (int i = 0; i < used; ++i) {
+            Json::Value scratch;
+            ExchangeRow(scratch, i);
+        }
+    } else {
+        Json::Value scratch;
+        ExchangeRow(scratch, row);
+    }
+    if (!Validity) return result | ZEBCFG_TABLE_INVALID;
+
+    if (row == kAllRows) {
+        for (int i = 0; i < count; ++i) UpdateRow(i, 1);
+    } else {
+        UpdateRow(row, 1);
+    }
+    CountCommitted = CountUsed;
+
+    const int id = ID;
+    {
+        Unlocked open(s_mutex);
+        OnCommit(this, id, &result, marks.get());
+    }
+    return result;
+}
+
+void IZEBCFGTable::Recall(int row) {
+    CJXGuard guard(s_mutex);
+    if (row != kAllRows && !InTable(row, Count)) return;
+    State = 3;
+    if (row == kAllRows) {
+        const int count = Count;
+        for (int i = 0; i < count; ++i) {
+            Json::Value scratch;
+            ExchangeRow(scratch, i);
+        }
+    } else {
+        Json::Value scratch;
+        ExchangeRow(scratch, row);
+    }
+}
+
+void IZEBCFGTable::RecallDefault(int row) {
+    CJXGuard guard(s_mutex);
+    if (row != kAllRows && !InTable(row, Count)) return;
+    State = 3;
+    if (row == kAllRows) {
+        const int count = Count;
+        for (int i = 0; i < count; ++i) {
+            Json::Value scratch;
+            ExchangeDefaultRow(scratch, i);
+        }
+    } else {
+        Json::Value scratch;
+        ExchangeDefaultRow(scratch, row);
+    }
+}
