@@ -21,6 +21,8 @@
 #ifndef ZEB_BENCH_CASES_H
 #define ZEB_BENCH_CASES_H
 
+#include <cstdio>
+
 #include "hand.h"
 
 namespace cases {
@@ -175,6 +177,238 @@ struct Sys {
     static bool Copy(Rec* dst, const Rec* src) { return ZEBCFG_SYS_Copy(dst, src); }
     static bool Equals(const Rec* a, const Rec* b) { return ZEBCFG_SYS_Equals(a, b); }
     static bool Clear(Rec* rec) { return ZEBCFG_SYS_Clear(rec); }
+};
+
+// ---------------------------------------------------------------- ZEBCFG_NETWORK
+
+struct Network {
+    using Rec = ZEBCFG_NETWORK;
+    static const char* Name() { return "NETWORK"; }
+
+    static void Fill(Rec& r) {
+        r.BondMode = 4;
+        r.BondLinkMode = 6;
+        r.BondMainLan = 1;
+        r.BondDhcp = 0;
+        CJXString::Clone(&r.BondName, "bond0", 0);
+        CJXString::Clone(&r.BondIPv4, "10.20.30.40", 0);
+        CJXString::Clone(&r.BondIPv6, "fd00:20:30::40", 0);
+        CJXString::Clone(&r.BondSubmsk, "255.255.255.0", 0);
+        CJXString::Clone(&r.BondGateway, "10.20.30.1", 0);
+        CJXString::Clone(&r.PrimaryDNS, "10.20.0.53", 0);
+        CJXString::Clone(&r.SencondartDNS, "8.8.8.8", 0);
+        char text[64];
+        for (int i = 0; i < 8; ++i) {
+            ZEBCFG_ETH& e = r.EthList[i];
+            e.IDX = static_cast<u8>(i);
+            e.Bond = i < 2 ? 1 : 0;
+            e.Miimon = 100;
+            e.Type = 1;
+            e.Mode = 5;
+            e.Flag = 0x10u + static_cast<u32>(i);
+            std::snprintf(text, sizeof text, "eth%d", i);
+            CJXString::Clone(&e.Name, text, 0);
+            std::snprintf(text, sizeof text, "00:1a:2b:3c:4d:%02x", 0x50 + i);
+            CJXString::Clone(&e.MAC, text, 0);
+            std::snprintf(text, sizeof text, "fe80::21a:2bff:fe3c:4d%02x", 0x50 + i);
+            CJXString::Clone(&e.IPv6, text, 0);
+            std::snprintf(text, sizeof text, "192.168.%d.10", 10 + i);
+            CJXString::Clone(&e.IPv4, text, 0);
+            std::snprintf(text, sizeof text, "169.254.%d.2", i);
+            CJXString::Clone(&e.InnerIP, text, 0);
+            CJXString::Clone(&e.Submask, "255.255.255.0", 0);
+            std::snprintf(text, sizeof text, "192.168.%d.1", 10 + i);
+            CJXString::Clone(&e.Gateway, text, 0);
+        }
+    }
+
+    static void Lib(Json::Value& json, Rec* rec, int mode) { IZEBConfigNetWork::Exchange(json, rec, mode, nullptr); }
+
+    static void WriteEth(Json::Value& j, const ZEBCFG_ETH& r) {
+        hand::PutInt(j, "IDX", r.IDX);
+        hand::PutInt(j, "Bond", r.Bond);
+        hand::PutInt(j, "Miimon", r.Miimon);
+        hand::PutInt(j, "Type", r.Type);
+        hand::PutUInt(j, "Mode", r.Mode);
+        hand::PutUInt(j, "Flag", r.Flag);
+        hand::PutText(j, "Name", r.Name);
+        hand::PutText(j, "MAC", r.MAC);
+        hand::PutText(j, "IPv4", r.IPv4);
+        hand::PutText(j, "IPv6", r.IPv6);
+        hand::PutText(j, "InnerIP", r.InnerIP);
+        hand::PutText(j, "Submask", r.Submask);
+        hand::PutText(j, "Gateway", r.Gateway);
+    }
+
+    static void Write(Json::Value& j, const Rec& r) {
+        hand::PutInt(j, "BondMode", r.BondMode);
+        hand::PutInt(j, "BondLinkMode", r.BondLinkMode);
+        hand::PutInt(j, "BondMainLan", r.BondMainLan);
+        hand::PutInt(j, "BondDhcp", r.BondDhcp);
+        hand::PutText(j, "BondName", r.BondName);
+        hand::PutText(j, "BondIPv4", r.BondIPv4);
+        hand::PutText(j, "BondIPv6", r.BondIPv6);
+        hand::PutText(j, "BondSubmsk", r.BondSubmsk);
+        hand::PutText(j, "BondGateway", r.BondGateway);
+        hand::PutText(j, "PrimaryDNS", r.PrimaryDNS);
+        hand::PutText(j, "SencondartDNS", r.SencondartDNS);
+        Json::Value& list = hand::Arr(j, "EthList");
+        for (unsigned i = 0; i < 8; ++i) WriteEth(hand::Obj(list, i), r.EthList[i]);
+    }
+
+    static void ReadEth(Json::Value& j, ZEBCFG_ETH& r) {
+        r.IDX = hand::GetNarrow<u8>(j, "IDX", 0, 255, 0);
+        r.Bond = hand::GetNarrow<u8>(j, "Bond", 0, 6, 0);
+        r.Miimon = hand::GetNarrow<u8>(j, "Miimon", 0, 255, 5);
+        r.Type = hand::GetNarrow<u8>(j, "Type", 0, 3, 0);
+        r.Mode = hand::GetU32(j, "Mode", 0, 12, 5);
+        r.Flag = hand::GetU32(j, "Flag", 0, 0xFFFFFFFFu, 0);
+        hand::GetText(j, "Name", r.Name);
+        hand::GetText(j, "MAC", r.MAC);
+        hand::GetText(j, "IPv4", r.IPv4);
+        hand::GetText(j, "IPv6", r.IPv6);
+        hand::GetText(j, "InnerIP", r.InnerIP);
+        hand::GetText(j, "Submask", r.Submask);
+        hand::GetText(j, "Gateway", r.Gateway);
+    }
+
+    static void Read(Json::Value& j, Rec& r) {
+        r.BondMode = hand::GetNarrow<u8>(j, "BondMode", 0, 6, 2);
+        r.BondLinkMode = hand::GetNarrow<u8>(j, "BondLinkMode", 0, 12, 12);
+        r.BondMainLan = hand::GetNarrow<u8>(j, "BondMainLan", 1, 8, 1);
+        r.BondDhcp = hand::GetNarrow<u8>(j, "BondDhcp", 0, 1, 0);
+        hand::GetText(j, "BondName", r.BondName);
+        hand::GetText(j, "BondIPv4", r.BondIPv4);
+        hand::GetText(j, "BondIPv6", r.BondIPv6);
+        hand::GetText(j, "BondSubmsk", r.BondSubmsk);
+        hand::GetText(j, "BondGateway", r.BondGateway);
+        hand::GetText(j, "PrimaryDNS", r.PrimaryDNS);
+        hand::GetText(j, "SencondartDNS", r.SencondartDNS);
+        Json::Value& list = hand::Arr(j, "EthList");
+        for (unsigned i = 0; i < 8; ++i) ReadEth(hand::Obj(list, i), r.EthList[i]);
+    }
+
+    static bool Copy(Rec* dst, const Rec* src) { return ZEBCFG_NETWORK_Copy(dst, src); }
+    static bool Equals(const Rec* a, const Rec* b) { return ZEBCFG_NETWORK_Equals(a, b); }
+    static bool Clear(Rec* rec) { return ZEBCFG_NETWORK_Clear(rec); }
+};
+
+// ---------------------------------------------------------------- ZEBABI_STREAM_VIDEO
+
+struct AbiStreamVideo {
+    using Rec = ZEBABI_STREAM_VIDEO;
+    static constexpr unsigned kEntries = ZEBABI_STREAM_VIDEO_ENTRIES;
+    static const char* Name() { return "ABI_STREAM_VIDEO"; }
+
+    // Twelve resolutions in use; the other entries stay zero, as on a device.
+    static void Fill(Rec& r) {
+        static const u16 sizes[12][2] = {{3840, 2160}, {2560, 1440}, {1920, 1080}, {1280, 960}, {1280, 720},
+                                         {1024, 768},  {960, 576},   {720, 576},   {704, 576},  {640, 480},
+                                         {352, 288},   {320, 240}};
+        r.mask_codec = 0x0007;
+        r.support_num = 12;
+        for (unsigned i = 0; i < 12; ++i) {
+            r.ab_resolution[i].width = sizes[i][0];
+            r.ab_resolution[i].height = sizes[i][1];
+            for (unsigned k = 0; k < 6; ++k) {
+                r.ab_bitrate[i].low_bitrate[k] = static_cast<u16>(64 * (k + 1));
+                r.ab_bitrate[i].high_bitrate[k] = static_cast<u16>(1024 * (k + 1) + 16 * i);
+            }
+            r.ab_special_fps[i].min = 1;
+            r.ab_special_fps[i].max = static_cast<u16>(i < 4 ? 25 : 30);
+            r.resol_sub_mask[i] = 0xFFFu >> i;
+            r.resolution_group[i] = static_cast<u8>(i / 4);
+        }
+        r.iframe_range.min = 1;
+        r.iframe_range.max = 200;
+        r.fps_range.min = 1;
+        r.fps_range.max = 30;
+        r.onvif_max_rate = 16384;
+        r.onvif_min_rate = 32;
+    }
+
+    static void Lib(Json::Value& json, Rec* rec, int mode) {
+        IZEBConfigAbilityStreamVideo::Exchange(json, rec, mode, nullptr);
+    }
+
+    static void WriteRange(Json::Value& j, const ZEBINFO_RANGE& r) {
+        hand::PutInt(j, "min", r.min);
+        hand::PutInt(j, "max", r.max);
+    }
+
+    static void WriteBitrate(Json::Value& j, const ZEBINFO_STREAM_AB_BITREATE& r) {
+        Json::Value& low = hand::Arr(j, "low_bitrate");
+        for (unsigned k = 0; k < 6; ++k) hand::PutInt(hand::Obj(low, k), "low_bitrate", r.low_bitrate[k]);
+        Json::Value& high = hand::Arr(j, "high_bitrate");
+        for (unsigned k = 0; k < 6; ++k) hand::PutInt(hand::Obj(high, k), "high_bitrate", r.high_bitrate[k]);
+    }
+
+    static void Write(Json::Value& j, const Rec& r) {
+        hand::PutInt(j, "mask_codec", r.mask_codec);
+        hand::PutInt(j, "support_num", r.support_num);
+        hand::PutUInt(j, "onvif_max_rate", r.onvif_max_rate);
+        hand::PutUInt(j, "onvif_min_rate", r.onvif_min_rate);
+        WriteRange(hand::Obj(j, "iframe_range"), r.iframe_range);
+        WriteRange(hand::Obj(j, "fps_range"), r.fps_range);
+        Json::Value& res = hand::Arr(j, "ab_resolution");
+        for (unsigned i = 0; i < kEntries; ++i) {
+            Json::Value& e = hand::Obj(res, i);
+            hand::PutInt(e, "width", r.ab_resolution[i].width);
+            hand::PutInt(e, "height", r.ab_resolution[i].height);
+        }
+        Json::Value& rates = hand::Arr(j, "ab_bitrate");
+        for (unsigned i = 0; i < kEntries; ++i) WriteBitrate(hand::Obj(rates, i), r.ab_bitrate[i]);
+        Json::Value& fps = hand::Arr(j, "ab_special_fps");
+        for (unsigned i = 0; i < kEntries; ++i) WriteRange(hand::Obj(fps, i), r.ab_special_fps[i]);
+        Json::Value& masks = hand::Arr(j, "resol_sub_mask");
+        for (unsigned i = 0; i < kEntries; ++i) hand::PutUInt(hand::Obj(masks, i), "resol_sub_mask", r.resol_sub_mask[i]);
+        Json::Value& groups = hand::Arr(j, "resolution_group");
+        for (unsigned i = 0; i < kEntries; ++i)
+            hand::PutInt(hand::Obj(groups, i), "resolution_group", r.resolution_group[i]);
+    }
+
+    static void ReadRange(Json::Value& j, ZEBINFO_RANGE& r) {
+        r.min = hand::GetNarrow<u16>(j, "min", 0, 65535, 0);
+        r.max = hand::GetNarrow<u16>(j, "max", 0, 65535, 0);
+    }
+
+    static void ReadBitrate(Json::Value& j, ZEBINFO_STREAM_AB_BITREATE& r) {
+        Json::Value& low = hand::Arr(j, "low_bitrate");
+        for (unsigned k = 0; k < 6; ++k)
+            r.low_bitrate[k] = hand::GetNarrow<u16>(hand::Obj(low, k), "low_bitrate", 0, 65535, 0);
+        Json::Value& high = hand::Arr(j, "high_bitrate");
+        for (unsigned k = 0; k < 6; ++k)
+            r.high_bitrate[k] = hand::GetNarrow<u16>(hand::Obj(high, k), "high_bitrate", 0, 65535, 0);
+    }
+
+    static void Read(Json::Value& j, Rec& r) {
+        r.mask_codec = hand::GetNarrow<u16>(j, "mask_codec", 0, 65535, 0);
+        r.support_num = hand::GetNarrow<u16>(j, "support_num", 0, 32, 0);
+        r.onvif_max_rate = hand::GetU32(j, "onvif_max_rate", 0, 0xFFFFFFFFu, 0);
+        r.onvif_min_rate = hand::GetU32(j, "onvif_min_rate", 0, 0xFFFFFFFFu, 0);
+        ReadRange(hand::Obj(j, "iframe_range"), r.iframe_range);
+        ReadRange(hand::Obj(j, "fps_range"), r.fps_range);
+        Json::Value& res = hand::Arr(j, "ab_resolution");
+        for (unsigned i = 0; i < kEntries; ++i) {
+            Json::Value& e = hand::Obj(res, i);
+            r.ab_resolution[i].width = hand::GetNarrow<u16>(e, "width", 0, 65535, 0);
+            r.ab_resolution[i].height = hand::GetNarrow<u16>(e, "height", 0, 65535, 0);
+        }
+        Json::Value& rates = hand::Arr(j, "ab_bitrate");
+        for (unsigned i = 0; i < kEntries; ++i) ReadBitrate(hand::Obj(rates, i), r.ab_bitrate[i]);
+        Json::Value& fps = hand::Arr(j, "ab_special_fps");
+        for (unsigned i = 0; i < kEntries; ++i) ReadRange(hand::Obj(fps, i), r.ab_special_fps[i]);
+        Json::Value& masks = hand::Arr(j, "resol_sub_mask");
+        for (unsigned i = 0; i < kEntries; ++i)
+            r.resol_sub_mask[i] = hand::GetU32(hand::Obj(masks, i), "resol_sub_mask", 0, 0xFFFFFFFFu, 0);
+        Json::Value& groups = hand::Arr(j, "resolution_group");
+        for (unsigned i = 0; i < kEntries; ++i)
+            r.resolution_group[i] = hand::GetNarrow<u8>(hand::Obj(groups, i), "resolution_group", 0, 255, 0);
+    }
+
+    static bool Copy(Rec* dst, const Rec* src) { return ZEBABI_STREAM_VIDEO_Copy(dst, src); }
+    static bool Equals(const Rec* a, const Rec* b) { return ZEBABI_STREAM_VIDEO_Equals(a, b); }
+    static bool Clear(Rec* rec) { return ZEBABI_STREAM_VIDEO_Clear(rec); }
 };
 
 }  // namespace cases

@@ -42,8 +42,10 @@ inline Json::Value& Arr(Json::Value& json, const char* key) { return Array(Objec
 // Element `i`, the array grown to it; anything but an object becomes null.
 inline Json::Value& Obj(Json::Value& list, unsigned i) { return Object(Array(list)[i]); }
 
-// Member `key` without creating it.
+// Member `key` without creating it; a null `json` becomes an empty object,
+// as the library's keyed reading leaves {} where there was null.
 inline Json::Value* Find(Json::Value& json, const char* key) {
+    if (json.isNull()) json = Json::Value(Json::objectValue);
     if (!json.isObject()) return nullptr;
     return const_cast<Json::Value*>(json.find(key, key + std::strlen(key)));
 }

@@ -194,4 +194,6 @@ void Register() {
 
 void bench::RegisterRecords() {
     Register<cases::Sys>();
+    Register<cases::Network>();
+    Register<cases::AbiStreamVideo>();
 }
