@@ -11,7 +11,11 @@
 
 namespace {
 
-bool NoKey(const char* key) { return CJXString::IsEmpty(key) != 0; }
+// CJXString::IsEmpty, tested here without a call into the base library on
+// every field.
+inline bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool NoKey(const char* key) { return Empty(key); }
 
 // A null value detached from every caller's JSON, for the navigation steps
 // that are asked for a member no key names.
@@ -235,7 +239,7 @@ bool IZEBCFGObject::SetValue(Json::Value& json, const char* key, Json::Value& va
 
 bool IZEBCFGObject::SetValue(Json::Value& json, const char* key, const char* value) {
     if (NoKey(key)) return false;
-    if (CJXString::IsEmpty(value))
+    if (Empty(value))
         Remove(AsObject(json), key);
     else
         AsObject(json)[key] = Json::Value(value);
