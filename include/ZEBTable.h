@@ -129,6 +129,14 @@ class ZEB_API IZEBCFGTable : public CJXObject {
 
     /* The lock of all tables' row operations. */
     static CJXMutex s_mutex;
+
+ private:
+    typedef void (IZEBCFGTable::*RowSlot)(Json::Value& json, int index);
+    /* `slot` with element i of `rows` for each row read from or written to it. */
+    void ReadRows(Json::Value& rows, RowSlot slot);
+    void WriteRows(Json::Value& rows, RowSlot slot);
+    /* `slot` with a null JSON value for `row`, or for rows 0..rows-1 when `row` is -1. */
+    void EachRow(int row, int rows, RowSlot slot);
 };
 
 #endif /* __cplusplus */

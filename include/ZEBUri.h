@@ -87,7 +87,8 @@ ZEB_API bool ZEBCFG_CHANURI_Equals(const ZEBCFG_CHANURI* a, const ZEBCFG_CHANURI
  * `uri`, or empties it when `uri` is null. The stream's ID is the channel's
  * uID with its two lowest bits replaced by (index + 1) % 4: streams 0, 1, 2
  * and 3 get the low bits 1, 2, 3 and 0; the ID of `uri` is not kept.
- * False for a null `rec` or an index of 4 or more (nothing changes then).
+ * False for a null `rec` or an index of 4 or more (nothing changes then),
+ * and when memory ran out for a text (that text keeps its old value).
  */
 ZEB_API bool ZEBCFG_CHANURI_SetStreamUri(ZEBCFG_CHANURI* rec, unsigned short index, const ZEBCFG_URI* uri);
 

@@ -73,16 +73,12 @@ u32 Half(const Json::Value& v) {
     return 0;
 }
 
-template <class T, class C>
-T Clamp(T v, T min, T max, C less) {
-    if (less(v, min)) v = min;
-    if (less(max, v)) v = max;
-    return v;
-}
-
+// Raised to `min`, then lowered to `max`: when min > max, max wins.
 template <class T>
-T ClampU(T v, T min, T max) {
-    return Clamp(v, min, max, [](T a, T b) { return a < b; });
+T Clamp(T v, T min, T max) {
+    if (v < min) v = min;
+    if (max < v) v = max;
+    return v;
 }
 
 template <class T>
@@ -100,16 +96,17 @@ bool Check(bool ok, int index) {
     return ok;
 }
 
-// The common shape of the narrow (u16, u8) keyed and indexed exchanges:
-// written as int, read as int, cut to width, then clamped.
-template <class T, class Where>
-bool Narrow(Json::Value& json, Where where, T& value, T min, T max, T def, int mode) {
+// One number field in one mode, by key or by index. `Wire` is the type the
+// number travels as: int for int, u16 and u8 fields (a u16 or u8 reading is
+// cut to its low bits here), unsigned for unsigned fields.
+template <class T, class Wire, class Where>
+bool Number(Json::Value& json, Where where, T& value, T min, T max, T def, int mode) {
     switch (mode) {
         case 0:
-            IZEBCFGObject::SetValue(json, where, static_cast<int>(value));
+            IZEBCFGObject::SetValue(json, where, static_cast<Wire>(value));
             return true;
         case 1:
-            value = ClampU(static_cast<T>(IZEBCFGObject::GetValue(json, where, static_cast<int>(def))), min, max);
+            value = Clamp(static_cast<T>(IZEBCFGObject::GetValue(json, where, static_cast<Wire>(def))), min, max);
             return true;
         case 2:
             return Check(InRange(value, min, max), where);
@@ -310,48 +307,20 @@ bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, char*& value, c
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, int& value, int min, int max, int def, int mode) {
-    switch (mode) {
-        case 0:
-            SetValue(json, key, value);
-            return true;
-        case 1:
-            value = Clamp(GetValue(json, key, def), min, max, [](int a, int b) { return a < b; });
-            return true;
-        case 2:
-            return Check(InRange(value, min, max), key);
-        case 3:
-            value = def;
-            return true;
-        default:
-            return true;
-    }
+    return Number<int, int>(json, key, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, unsigned int& value, unsigned int min,
                              unsigned int max, unsigned int def, int mode) {
-    switch (mode) {
-        case 0:
-            SetValue(json, key, value);
-            return true;
-        case 1:
-            value = ClampU(GetValue(json, key, def), min, max);
-            return true;
-        case 2:
-            return Check(InRange(value, min, max), key);
-        case 3:
-            value = def;
-            return true;
-        default:
-            return true;
-    }
+    return Number<unsigned, unsigned>(json, key, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, u16& value, u16 min, u16 max, u16 def, int mode) {
-    return Narrow<u16>(json, key, value, min, max, def, mode);
+    return Number<u16, int>(json, key, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, u8& value, u8 min, u8 max, u8 def, int mode) {
-    return Narrow<u8>(json, key, value, min, max, def, mode);
+    return Number<u8, int>(json, key, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, const char* key, u64& value, u64 def, int mode) {
@@ -389,46 +358,18 @@ bool IZEBCFGObject::Exchange(Json::Value& json, int index, char*& value, const c
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, int index, int& value, int min, int max, int def, int mode) {
-    switch (mode) {
-        case 0:
-            SetValue(json, index, value);
-            return true;
-        case 1:
-            value = Clamp(GetValue(json, index, def), min, max, [](int a, int b) { return a < b; });
-            return true;
-        case 2:
-            return Check(InRange(value, min, max), index);
-        case 3:
-            value = def;
-            return true;
-        default:
-            return true;
-    }
+    return Number<int, int>(json, index, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, int index, unsigned int& value, unsigned int min, unsigned int max,
                              unsigned int def, int mode) {
-    switch (mode) {
-        case 0:
-            SetValue(json, index, value);
-            return true;
-        case 1:
-            value = ClampU(GetValue(json, index, def), min, max);
-            return true;
-        case 2:
-            return Check(InRange(value, min, max), index);
-        case 3:
-            value = def;
-            return true;
-        default:
-            return true;
-    }
+    return Number<unsigned, unsigned>(json, index, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, int index, u16& value, u16 min, u16 max, u16 def, int mode) {
-    return Narrow<u16>(json, index, value, min, max, def, mode);
+    return Number<u16, int>(json, index, value, min, max, def, mode);
 }
 
 bool IZEBCFGObject::Exchange(Json::Value& json, int index, u8& value, u8 min, u8 max, u8 def, int mode) {
-    return Narrow<u8>(json, index, value, min, max, def, mode);
+    return Number<u8, int>(json, index, value, min, max, def, mode);
 }

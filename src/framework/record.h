@@ -20,6 +20,9 @@
 //   v.textObjects(key, &REC::field, inner, default) fixed array of heap texts,
 //                                                  each as a one-key object
 //                                                  {inner: text} of an array
+//   v.scheIn(key, inner, &REC::field)              the same run, as the Base64 text
+//                                                  under `inner` of the nested
+//                                                  object `key`
 //   v.embedded(&REC::field)                        nested record that the list does
 //                                                  not exchange (cleared, copied,
 //                                                  compared by its own functions);
@@ -120,6 +123,11 @@ struct ExchangeVisitor {
     }
     template <class S>
     void embedded(S R::*) {}
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char* inner, S (R::*f)[N]) {
+        IZEBConfigSCHEDay::Exchange(IZEBCFGObject::GetObj(json, key), inner, rec->*f, static_cast<int>(N), mode,
+                                    def ? def->*f : nullptr);
+    }
 };
 
 template <class R>
@@ -162,6 +170,8 @@ struct ClearVisitor {
     }
     template <class S>
     void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class R>
@@ -199,6 +209,8 @@ struct CopyVisitor {
     }
     template <class S>
     void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 // Deep comparison: texts by content, nested records by their own Equals.
@@ -237,6 +249,8 @@ struct EqualsVisitor {
     }
     template <class S>
     void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
 template <class S>
@@ -277,6 +291,8 @@ struct PlainEqualsVisitor {
     }
     template <class S>
     void embedded(S R::*f) { object(nullptr, f); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
 };
 
 template <class S>

@@ -100,11 +100,13 @@ bool ZEBCFG_CHANURI_SetStreamUri(ZEBCFG_CHANURI* rec, unsigned short index, cons
         ZEBCFG_URI_Clear(&stream);
         return true;
     }
-    CJXString::Clone(&stream.protocol, uri->protocol, 0);
-    CJXString::Clone(&stream.uri, uri->uri, 0);
-    CJXString::Clone(&stream.username, uri->username, 0);
-    CJXString::Clone(&stream.password, uri->password, 0);
+    // Every text is tried; a text that could not be copied keeps its old
+    // value and the call reports the failure.
+    bool ok = CJXString::Clone(&stream.protocol, uri->protocol, 0) != 0;
+    ok = CJXString::Clone(&stream.uri, uri->uri, 0) && ok;
+    ok = CJXString::Clone(&stream.username, uri->username, 0) && ok;
+    ok = CJXString::Clone(&stream.password, uri->password, 0) && ok;
     // The stream's ID is the channel's, with the stream number in the two lowest bits.
     stream.ID = (rec->uID & 0xFFFFFFFCu) | ((index + 1u) & 3u);
-    return true;
+    return ok;
 }

@@ -76,40 +76,52 @@ void IZEBCFGTable::SetState(int state) { State = state; }
 bool IZEBCFGTable::GetValidity() { return Validity; }
 void IZEBCFGTable::SetValidity(bool validity) { Validity = validity; }
 
-void IZEBCFGTable::SetTable(Json::Value& rows) {
-    CJXGuard guard(s_mutex);
-    if (!rows.isArray() && !rows.isNull()) return;
+void IZEBCFGTable::ReadRows(Json::Value& rows, RowSlot slot) {
+    if (!rows.isArray() && !rows.isNull()) return;  // no rows to read: nothing is lost
     State = 1;
     const int used = Bounded(rows.size(), Count);
     CountUsed = used;
-    for (int i = 0; i < used; ++i) ExchangeRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+    for (int i = 0; i < used; ++i) (this->*slot)(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+void IZEBCFGTable::WriteRows(Json::Value& rows, RowSlot slot) {
+    State = 0;
+    const int used = UsedRows(CountUsed, Count);
+    if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
+    rows.resize(static_cast<Json::ArrayIndex>(used));
+    for (int i = 0; i < used; ++i) (this->*slot)(rows[static_cast<Json::ArrayIndex>(i)], i);
+}
+
+void IZEBCFGTable::EachRow(int row, int rows, RowSlot slot) {
+    if (row != kAllRows) {
+        Json::Value scratch;
+        (this->*slot)(scratch, row);
+        return;
+    }
+    for (int i = 0; i < rows; ++i) {
+        Json::Value scratch;
+        (this->*slot)(scratch, i);
+    }
+}
+
+void IZEBCFGTable::SetTable(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    ReadRows(rows, &IZEBCFGTable::ExchangeRow);
 }
 
 void IZEBCFGTable::GetTable(Json::Value& rows) {
     CJXGuard guard(s_mutex);
-    State = 0;
-    const int used = UsedRows(CountUsed, Count);
-    if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
-    rows.resize(static_cast<Json::ArrayIndex>(used));
-    for (int i = 0; i < used; ++i) ExchangeRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+    WriteRows(rows, &IZEBCFGTable::ExchangeRow);
 }
 
 void IZEBCFGTable::SetTableDefault(Json::Value& rows) {
     CJXGuard guard(s_mutex);
-    if (!rows.isArray() && !rows.isNull()) return;
-    State = 1;
-    const int used = Bounded(rows.size(), Count);
-    CountUsed = used;
-    for (int i = 0; i < used; ++i) ExchangeDefaultRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+    ReadRows(rows, &IZEBCFGTable::ExchangeDefaultRow);
 }
 
 void IZEBCFGTable::GetTableDefault(Json::Value& rows) {
     CJXGuard guard(s_mutex);
-    State = 0;
-    const int used = UsedRows(CountUsed, Count);
-    if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
-    rows.resize(static_cast<Json::ArrayIndex>(used));
-    for (int i = 0; i < used; ++i) ExchangeDefaultRow(rows[static_cast<Json::ArrayIndex>(i)], i);
+    WriteRows(rows, &IZEBCFGTable::ExchangeDefaultRow);
 }
 
 bool IZEBCFGTable::Validate(int row) {
@@ -117,16 +129,7 @@ bool IZEBCFGTable::Validate(int row) {
     if (row != kAllRows && !InTable(row, Count)) return false;
     Validity = true;
     State = 2;
-    if (row == kAllRows) {
-        const int used = UsedRows(CountUsed, Count);
-        for (int i = 0; i < used; ++i) {
-            Json::Value scratch;
-            ExchangeRow(scratch, i);
-        }
-    } else {
-        Json::Value scratch;
-        ExchangeRow(scratch, row);
-    }
+    EachRow(row, UsedRows(CountUsed, Count), &IZEBCFGTable::ExchangeRow);
     return Validity;
 }
 
@@ -175,16 +178,7 @@ int IZEBCFGTable::Commit(int row, int result) {
         marks[row] = 1;
     }
 
-    if (row == kAllRows) {
-        const int used = UsedRows(CountUsed, count);
-        for (int i = 0; i < used; ++i) {
-            Json::Value scratch;
-            ExchangeRow(scratch, i);
-        }
-    } else {
-        Json::Value scratch;
-        ExchangeRow(scratch, row);
-    }
+    EachRow(row, UsedRows(CountUsed, count), &IZEBCFGTable::ExchangeRow);
     if (!Validity) return result | ZEBCFG_TABLE_INVALID;
 
     if (row == kAllRows) {
@@ -206,30 +200,12 @@ void IZEBCFGTable::Recall(int row) {
     CJXGuard guard(s_mutex);
     if (row != kAllRows && !InTable(row, Count)) return;
     State = 3;
-    if (row == kAllRows) {
-        const int count = Count;
-        for (int i = 0; i < count; ++i) {
-            Json::Value scratch;
-            ExchangeRow(scratch, i);
-        }
-    } else {
-        Json::Value scratch;
-        ExchangeRow(scratch, row);
-    }
+    EachRow(row, Count, &IZEBCFGTable::ExchangeRow);
 }
 
 void IZEBCFGTable::RecallDefault(int row) {
     CJXGuard guard(s_mutex);
     if (row != kAllRows && !InTable(row, Count)) return;
     State = 3;
-    if (row == kAllRows) {
-        const int count = Count;
-        for (int i = 0; i < count; ++i) {
-            Json::Value scratch;
-            ExchangeDefaultRow(scratch, i);
-        }
-    } else {
-        Json::Value scratch;
-        ExchangeDefaultRow(scratch, row);
-    }
+    EachRow(row, Count, &IZEBCFGTable::ExchangeDefaultRow);
 }

@@ -4,37 +4,20 @@
 #include <string>
 
 #include "ZEBConfig.h"
-#include "records/net_record_checks.h"
+#include "record_checks.h"
 #include "support.h"
 
 using zebtest::Compact;
 using zebtest::Parse;
+using zebtest::ReadThenWrite;
+using zebtest::ResetThenWrite;
 
 namespace {
-
-template <class X>
-std::string ReadThenWrite(const char* in) {
-    X x;
-    Json::Value j = Parse(in);
-    x.Exchange(j, 1, nullptr);
-    Json::Value out;
-    x.Exchange(out, 0, nullptr);
-    return Compact(out);
-}
-
-template <class X>
-std::string ResetThenWrite() {
-    X x;
-    Json::Value j;
-    x.Exchange(j, 3, nullptr);
-    x.Exchange(j, 0, nullptr);
-    return Compact(j);
-}
 
 #define CSINFO_TEXT(field) \
     { #field, [](ZEBCFG_CSINFO& r) -> char*& { return r.field; } }
 
-const std::vector<nettest::TextSlot<ZEBCFG_CSINFO>> kInfoTexts = {
+const std::vector<zebtest::TextSlot<ZEBCFG_CSINFO>> kInfoTexts = {
     CSINFO_TEXT(AccessToken), CSINFO_TEXT(RefreshToken), CSINFO_TEXT(RecFolderName), CSINFO_TEXT(RecFolderId),
     CSINFO_TEXT(PicFolderName), CSINFO_TEXT(PicFolderId), CSINFO_TEXT(UserId), CSINFO_TEXT(Secret),
     CSINFO_TEXT(Username), CSINFO_TEXT(UserInfo),
@@ -149,10 +132,10 @@ TEST(NetClient, PlainAppAndOwningInfoExchangers) {
 }
 
 TEST(NetClient, LifeCycleEdgesAndDeepTexts) {
-    const nettest::LifeCycle<ZEBCFG_CSINFO> info{ZEBCFG_CSINFO_Alloc, ZEBCFG_CSINFO_Free, ZEBCFG_CSINFO_Clear,
+    const zebtest::LifeCycle<ZEBCFG_CSINFO> info{ZEBCFG_CSINFO_Alloc, ZEBCFG_CSINFO_Free, ZEBCFG_CSINFO_Clear,
                                                  ZEBCFG_CSINFO_Copy, ZEBCFG_CSINFO_Equals};
-    nettest::ExpectNullEdges(info);
-    nettest::ExpectDeepTexts(info, kInfoTexts);
+    zebtest::ExpectNullEdges(info);
+    zebtest::ExpectDeepTexts(info, kInfoTexts);
 
     ZEBCFG_CSINFO a = {1, 2, 3, 4, 5, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr};

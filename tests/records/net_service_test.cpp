@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "ZEBConfig.h"
-#include "records/net_record_checks.h"
+#include "record_checks.h"
 #include "support.h"
 
 using zebtest::Compact;
 using zebtest::Parse;
+using zebtest::ReadThenWrite;
+using zebtest::ResetThenWrite;
 
 namespace {
 
@@ -16,25 +18,6 @@ const char* kNetPortReset = R"({"PortEnable": 1, "UPNPEnable": 0, "UPNPManual": 
     "PorthandsetW": 0})";
 
 // Reads `in` into a zero-filled record, then writes the record into an empty value.
-template <class X>
-std::string ReadThenWrite(const char* in) {
-    X x;
-    Json::Value j = Parse(in);
-    x.Exchange(j, 1, nullptr);
-    Json::Value out;
-    x.Exchange(out, 0, nullptr);
-    return Compact(out);
-}
-
-template <class X>
-std::string ResetThenWrite() {
-    X x;
-    Json::Value j;
-    x.Exchange(j, 3, nullptr);
-    x.Exchange(j, 0, nullptr);
-    return Compact(j);
-}
-
 TEST(NetService, ResetFormsWithoutDefaults) {
     EXPECT_EQ(Compact(Parse(kNetPortReset)), ResetThenWrite<IZEBConfigNetPort>());
     EXPECT_EQ(Compact(Parse(R"({"Enable": 0, "Port": 3000, "Updatetime": 0})")), ResetThenWrite<IZEBConfigNTP>());
@@ -182,14 +165,14 @@ TEST(NetService, ExchangersOwnTheirTexts) {
 }
 
 TEST(NetService, LifeCycleEdgesAndDeepTexts) {
-    const nettest::LifeCycle<ZEBCFG_NTP> ntp{ZEBCFG_NTP_Alloc, ZEBCFG_NTP_Free, ZEBCFG_NTP_Clear, ZEBCFG_NTP_Copy,
+    const zebtest::LifeCycle<ZEBCFG_NTP> ntp{ZEBCFG_NTP_Alloc, ZEBCFG_NTP_Free, ZEBCFG_NTP_Clear, ZEBCFG_NTP_Copy,
                                              ZEBCFG_NTP_Equals};
-    const nettest::LifeCycle<ZEBCFG_DDNS> ddns{ZEBCFG_DDNS_Alloc, ZEBCFG_DDNS_Free, ZEBCFG_DDNS_Clear,
+    const zebtest::LifeCycle<ZEBCFG_DDNS> ddns{ZEBCFG_DDNS_Alloc, ZEBCFG_DDNS_Free, ZEBCFG_DDNS_Clear,
                                                ZEBCFG_DDNS_Copy, ZEBCFG_DDNS_Equals};
-    nettest::ExpectNullEdges(ntp);
-    nettest::ExpectNullEdges(ddns);
-    nettest::ExpectDeepTexts<ZEBCFG_NTP>(ntp, {{"Domain", [](ZEBCFG_NTP& r) -> char*& { return r.Domain; }}});
-    nettest::ExpectDeepTexts<ZEBCFG_DDNS>(ddns, {
+    zebtest::ExpectNullEdges(ntp);
+    zebtest::ExpectNullEdges(ddns);
+    zebtest::ExpectDeepTexts<ZEBCFG_NTP>(ntp, {{"Domain", [](ZEBCFG_NTP& r) -> char*& { return r.Domain; }}});
+    zebtest::ExpectDeepTexts<ZEBCFG_DDNS>(ddns, {
         {"Domain", [](ZEBCFG_DDNS& r) -> char*& { return r.Domain; }},
         {"UserName", [](ZEBCFG_DDNS& r) -> char*& { return r.UserName; }},
         {"Password", [](ZEBCFG_DDNS& r) -> char*& { return r.Password; }},

@@ -4,32 +4,15 @@
 #include <string>
 
 #include "ZEBConfig.h"
-#include "records/net_record_checks.h"
+#include "record_checks.h"
 #include "support.h"
 
 using zebtest::Compact;
 using zebtest::Parse;
+using zebtest::ReadThenWrite;
+using zebtest::ResetThenWrite;
 
 namespace {
-
-template <class X>
-std::string ReadThenWrite(const char* in) {
-    X x;
-    Json::Value j = Parse(in);
-    x.Exchange(j, 1, nullptr);
-    Json::Value out;
-    x.Exchange(out, 0, nullptr);
-    return Compact(out);
-}
-
-template <class X>
-std::string ResetThenWrite() {
-    X x;
-    Json::Value j;
-    x.Exchange(j, 3, nullptr);
-    x.Exchange(j, 0, nullptr);
-    return Compact(j);
-}
 
 void SetReceivers(ZEBCFG_EMAIL& mail, const char* a, const char* b, const char* c) {
     CJXString::Clone(&mail.Receivers[0], a, 0);
@@ -288,13 +271,13 @@ TEST(NetUpload, ExchangersOwnTheirTexts) {
 }
 
 TEST(NetUpload, LifeCycleEdgesAndDeepTexts) {
-    const nettest::LifeCycle<ZEBCFG_EMAIL> mail{ZEBCFG_EMAIL_Alloc, ZEBCFG_EMAIL_Free, ZEBCFG_EMAIL_Clear,
+    const zebtest::LifeCycle<ZEBCFG_EMAIL> mail{ZEBCFG_EMAIL_Alloc, ZEBCFG_EMAIL_Free, ZEBCFG_EMAIL_Clear,
                                                 ZEBCFG_EMAIL_Copy, ZEBCFG_EMAIL_Equals};
-    const nettest::LifeCycle<ZEBCFG_FTP> ftp{ZEBCFG_FTP_Alloc, ZEBCFG_FTP_Free, ZEBCFG_FTP_Clear, ZEBCFG_FTP_Copy,
+    const zebtest::LifeCycle<ZEBCFG_FTP> ftp{ZEBCFG_FTP_Alloc, ZEBCFG_FTP_Free, ZEBCFG_FTP_Clear, ZEBCFG_FTP_Copy,
                                              ZEBCFG_FTP_Equals};
-    nettest::ExpectNullEdges(mail);
-    nettest::ExpectNullEdges(ftp);
-    nettest::ExpectDeepTexts<ZEBCFG_EMAIL>(mail, {
+    zebtest::ExpectNullEdges(mail);
+    zebtest::ExpectNullEdges(ftp);
+    zebtest::ExpectDeepTexts<ZEBCFG_EMAIL>(mail, {
         {"SMTP", [](ZEBCFG_EMAIL& r) -> char*& { return r.SMTP; }},
         {"UserName", [](ZEBCFG_EMAIL& r) -> char*& { return r.UserName; }},
         {"Password", [](ZEBCFG_EMAIL& r) -> char*& { return r.Password; }},
@@ -304,7 +287,7 @@ TEST(NetUpload, LifeCycleEdgesAndDeepTexts) {
         {"Receivers[1]", [](ZEBCFG_EMAIL& r) -> char*& { return r.Receivers[1]; }},
         {"Receivers[2]", [](ZEBCFG_EMAIL& r) -> char*& { return r.Receivers[2]; }},
     });
-    nettest::ExpectDeepTexts<ZEBCFG_FTP>(ftp, {
+    zebtest::ExpectDeepTexts<ZEBCFG_FTP>(ftp, {
         {"Domain", [](ZEBCFG_FTP& r) -> char*& { return r.Domain; }},
         {"Username", [](ZEBCFG_FTP& r) -> char*& { return r.Username; }},
         {"Password", [](ZEBCFG_FTP& r) -> char*& { return r.Password; }},

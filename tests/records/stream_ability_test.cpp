@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZEBConfig.h"
+#include "record_checks.h"
 #include "support.h"
 
 using zebtest::Parse;
@@ -301,37 +302,12 @@ TEST(StreamAbilityRecords, RangesAndResolutions) {
     EXPECT_JSON_EQ(R"({"width": 1920, "height": 1080})", w);
 }
 
-template <class R>
-void CheckEdges(bool (*alloc)(R**), bool (*freeRec)(R**), bool (*clear)(R*), bool (*copy)(R*, const R*),
-                bool (*equals)(const R*, const R*)) {
-    R rec = {};
-    R* none = nullptr;
-    EXPECT_FALSE(alloc(nullptr));
-    EXPECT_FALSE(freeRec(nullptr));
-    EXPECT_TRUE(freeRec(&none));
-    EXPECT_FALSE(clear(nullptr));
-    struct Case {
-        R* dst;
-        const R* src;
-        bool result;
-    };
-    const Case cases[] = {{nullptr, nullptr, true}, {&rec, nullptr, false}, {nullptr, &rec, false}, {&rec, &rec, true}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, copy(c.dst, c.src)) << c.dst << " " << c.src;
-        EXPECT_EQ(c.result, equals(c.dst, c.src)) << c.dst << " " << c.src;
-    }
-}
-
 TEST(StreamAbilityRecords, NullAndSamePointerEdges) {
-    CheckEdges(ZEBINFO_RESOLUTION_Alloc, ZEBINFO_RESOLUTION_Free, ZEBINFO_RESOLUTION_Clear, ZEBINFO_RESOLUTION_Copy,
-               ZEBINFO_RESOLUTION_Equals);
-    CheckEdges(ZEBINFO_RANGE_Alloc, ZEBINFO_RANGE_Free, ZEBINFO_RANGE_Clear, ZEBINFO_RANGE_Copy, ZEBINFO_RANGE_Equals);
-    CheckEdges(ZEBINFO_STREAM_AB_BITREATE_Alloc, ZEBINFO_STREAM_AB_BITREATE_Free, ZEBINFO_STREAM_AB_BITREATE_Clear,
-               ZEBINFO_STREAM_AB_BITREATE_Copy, ZEBINFO_STREAM_AB_BITREATE_Equals);
-    CheckEdges(ZEBABI_STREAM_VIDEO_Alloc, ZEBABI_STREAM_VIDEO_Free, ZEBABI_STREAM_VIDEO_Clear,
-               ZEBABI_STREAM_VIDEO_Copy, ZEBABI_STREAM_VIDEO_Equals);
-    CheckEdges(ZEBCFG_ABI_ENCODE_Alloc, ZEBCFG_ABI_ENCODE_Free, ZEBCFG_ABI_ENCODE_Clear, ZEBCFG_ABI_ENCODE_Copy,
-               ZEBCFG_ABI_ENCODE_Equals);
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBINFO_RESOLUTION));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBINFO_RANGE));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBINFO_STREAM_AB_BITREATE));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBABI_STREAM_VIDEO));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBCFG_ABI_ENCODE));
 }
 
 }  // namespace

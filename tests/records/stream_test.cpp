@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ZEBConfig.h"
+#include "record_checks.h"
 #include "support.h"
 
 using zebtest::Parse;
@@ -169,34 +170,10 @@ TEST(StreamRecords, CopyAndCompareIncludeNestedRecords) {
     EXPECT_TRUE(ZEBCFG_STREAM_Equals(&out, &b));
 }
 
-template <class R>
-void CheckEdges(bool (*alloc)(R**), bool (*freeRec)(R**), bool (*clear)(R*), bool (*copy)(R*, const R*),
-                bool (*equals)(const R*, const R*)) {
-    R rec = {};
-    R* none = nullptr;
-    EXPECT_FALSE(alloc(nullptr));
-    EXPECT_FALSE(freeRec(nullptr));
-    EXPECT_TRUE(freeRec(&none));
-    EXPECT_FALSE(clear(nullptr));
-    struct Case {
-        R* dst;
-        const R* src;
-        bool result;
-    };
-    const Case cases[] = {{nullptr, nullptr, true}, {&rec, nullptr, false}, {nullptr, &rec, false}, {&rec, &rec, true}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, copy(c.dst, c.src)) << c.dst << " " << c.src;
-        EXPECT_EQ(c.result, equals(c.dst, c.src)) << c.dst << " " << c.src;
-    }
-}
-
 TEST(StreamRecords, NullAndSamePointerEdges) {
-    CheckEdges(ZEBCFG_STREAM_VIDEO_Alloc, ZEBCFG_STREAM_VIDEO_Free, ZEBCFG_STREAM_VIDEO_Clear,
-               ZEBCFG_STREAM_VIDEO_Copy, ZEBCFG_STREAM_VIDEO_Equals);
-    CheckEdges(ZEBCFG_STREAM_AUDIO_Alloc, ZEBCFG_STREAM_AUDIO_Free, ZEBCFG_STREAM_AUDIO_Clear,
-               ZEBCFG_STREAM_AUDIO_Copy, ZEBCFG_STREAM_AUDIO_Equals);
-    CheckEdges(ZEBCFG_STREAM_Alloc, ZEBCFG_STREAM_Free, ZEBCFG_STREAM_Clear, ZEBCFG_STREAM_Copy,
-               ZEBCFG_STREAM_Equals);
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBCFG_STREAM_VIDEO));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBCFG_STREAM_AUDIO));
+    zebtest::ExpectNullEdges(ZEB_LIFECYCLE(ZEBCFG_STREAM));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// Checks shared by the tests of the network records that own heap texts:
-// the null and same-pointer edges of their C functions, and deep copies and
-// comparisons of every text, each text on its own.
-#ifndef ZEB_TESTS_RECORDS_NET_RECORD_CHECKS_H
-#define ZEB_TESTS_RECORDS_NET_RECORD_CHECKS_H
+// Checks shared by the record tests: the null and same-pointer edges of the
+// usual C functions, deep copies and comparisons of every text, each text on
+// its own, and the written forms of an exchanger after a read or a reset.
+#ifndef ZEB_TESTS_RECORD_CHECKS_H
+#define ZEB_TESTS_RECORD_CHECKS_H
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,30 @@
 #include <vector>
 
 #include "JXBase.h"
+#include "support.h"
 
-namespace nettest {
+namespace zebtest {
+
+// The compact JSON an exchanger X writes after reading `in` into a zeroed record.
+template <class X>
+std::string ReadThenWrite(const char* in) {
+    X x;
+    Json::Value j = Parse(in);
+    x.Exchange(j, 1, nullptr);
+    Json::Value out;
+    x.Exchange(out, 0, nullptr);
+    return Compact(out);
+}
+
+// The compact JSON an exchanger X writes after a reset without a default record.
+template <class X>
+std::string ResetThenWrite() {
+    X x;
+    Json::Value j;
+    x.Exchange(j, 3, nullptr);
+    x.Exchange(j, 0, nullptr);
+    return Compact(j);
+}
 
 template <class REC>
 struct LifeCycle {
@@ -21,6 +43,10 @@ struct LifeCycle {
     bool (*copy)(REC*, const REC*);
     bool (*equals)(const REC*, const REC*);
 };
+
+// The usual five C functions of record REC.
+#define ZEB_LIFECYCLE(REC) \
+    zebtest::LifeCycle<REC> { REC##_Alloc, REC##_Free, REC##_Clear, REC##_Copy, REC##_Equals }
 
 // One text of a record, reached through the record.
 template <class REC>
@@ -49,9 +75,11 @@ void ExpectNullEdges(const LifeCycle<REC>& f) {
         {"Copy(null, null)", f.copy(nullptr, nullptr), true},
         {"Copy(rec, null)", f.copy(rec, nullptr), false},
         {"Copy(null, rec)", f.copy(nullptr, rec), false},
+        {"Copy(rec, rec)", f.copy(rec, rec), true},
         {"Equals(null, null)", f.equals(nullptr, nullptr), true},
         {"Equals(rec, null)", f.equals(rec, nullptr), false},
         {"Equals(null, rec)", f.equals(nullptr, rec), false},
+        {"Equals(rec, rec)", f.equals(rec, rec), true},
     };
     for (const auto& row : rows) EXPECT_EQ(row.want, row.got) << row.call;
     EXPECT_EQ(nullptr, none);
@@ -98,6 +126,6 @@ void ExpectDeepTexts(const LifeCycle<REC>& f, const std::vector<TextSlot<REC>>& 
     f.clear(&b);
 }
 
-}  // namespace nettest
+}  // namespace zebtest
 
-#endif  // ZEB_TESTS_RECORDS_NET_RECORD_CHECKS_H
+#endif  // ZEB_TESTS_RECORD_CHECKS_H

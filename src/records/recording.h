@@ -1,0 +1,49 @@
+// Field lists of the recording schedule and the recording channel (internal).
+#ifndef ZEB_RECORDS_RECORDING_H
+#define ZEB_RECORDS_RECORDING_H
+
+#include "ZEBRecording.h"
+#include "framework/record.h"
+
+namespace zeb {
+
+template <>
+struct Record<ZEBCFG_RECSCHED>
+    : DeepOps<ZEBCFG_RECSCHED, IZEBConfigRecSchedule, ZEBCFG_RECSCHED_Clear, ZEBCFG_RECSCHED_Copy,
+              ZEBCFG_RECSCHED_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num ("PrevRecTime", &ZEBCFG_RECSCHED::PrevRecTime, 0, 32768, 0);
+        v.num ("RecStream",   &ZEBCFG_RECSCHED::RecStream,   0, 3,     0);
+        v.num ("Redundancy",  &ZEBCFG_RECSCHED::Redundancy,  0, 255,   0);
+        v.num ("RecANR",      &ZEBCFG_RECSCHED::RecANR,      0, 255,   0);
+        v.sche("Sche",        &ZEBCFG_RECSCHED::Sche);
+    }
+};
+
+template <>
+struct Record<ZEBCFG_RECCHAN>
+    : DeepOps<ZEBCFG_RECCHAN, IZEBConfigRECChan, ZEBCFG_RECCHAN_Clear, ZEBCFG_RECCHAN_Copy,
+              ZEBCFG_RECCHAN_Equals> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num ("IDRec",          &ZEBCFG_RECCHAN::IDRec,          0, 32768,       0);
+        v.num ("IDGroup",        &ZEBCFG_RECCHAN::IDGroup,        0, 32768,       0);
+        v.num ("IDChan",         &ZEBCFG_RECCHAN::IDChan,         0, 32768,       0);
+        v.num ("MaskGroup",      &ZEBCFG_RECCHAN::MaskGroup,      0, 0xFFFFFFFFu, 0);
+        v.num ("Quota0",         &ZEBCFG_RECCHAN::Quota0,         0, 2147483647,  0);
+        v.num ("Quota1",         &ZEBCFG_RECCHAN::Quota1,         0, 2147483647,  0);
+        v.wide("QuotaUsed0",     &ZEBCFG_RECCHAN::QuotaUsed0,     0);
+        v.wide("QuotaUsed1",     &ZEBCFG_RECCHAN::QuotaUsed1,     0);
+        v.wide("QuotaSpace0",    &ZEBCFG_RECCHAN::QuotaSpace0,    0);
+        v.wide("QuotaSpace1",    &ZEBCFG_RECCHAN::QuotaSpace1,    0);
+        v.num ("QuotaTimeUsed0", &ZEBCFG_RECCHAN::QuotaTimeUsed0, 0, 32767,       0);
+        v.num ("QuotaTimeUsed1", &ZEBCFG_RECCHAN::QuotaTimeUsed1, 0, 32767,       0);
+        v.num ("QuotaTime0",     &ZEBCFG_RECCHAN::QuotaTime0,     0, 32767,       0);
+        v.num ("QuotaTime1",     &ZEBCFG_RECCHAN::QuotaTime1,     0, 32767,       0);
+    }
+};
+
+}  // namespace zeb
+
+#endif  // ZEB_RECORDS_RECORDING_H
