@@ -22,6 +22,7 @@
 #define ZEB_BENCH_CASES_H
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "hand.h"
 
@@ -409,6 +410,227 @@ struct AbiStreamVideo {
     static bool Copy(Rec* dst, const Rec* src) { return ZEBABI_STREAM_VIDEO_Copy(dst, src); }
     static bool Equals(const Rec* a, const Rec* b) { return ZEBABI_STREAM_VIDEO_Equals(a, b); }
     static bool Clear(Rec* rec) { return ZEBABI_STREAM_VIDEO_Clear(rec); }
+};
+
+// ---------------------------------------------------------------- ZEBEVT_MOTION
+
+struct Motion {
+    using Rec = ZEBEVT_MOTION;
+    static constexpr unsigned kDays = ZEBEVT_SCHEDULE_DAYS;
+    static const char* Name() { return "MOTION"; }
+
+    // 4 alarm outputs and 16 channels; working days 08:00-18:30 armed.
+    static void Fill(Rec& r) {
+        ZEBEVT_MOTION_Init(&r, 4, 16);
+        r.Enable = 1;
+        r.Sensitivity = 4;
+        r.Interval = 30;
+        for (unsigned d = 0; d < kDays; ++d) {
+            ZEBCFG_SCHEDAY& day = r.Sche[d];
+            if (d % 6 != 0) continue;
+            day.mask = 0x3;
+            day.tms.hour = 8;
+            day.tme.hour = 18;
+            day.tme.minute = 30;
+            day.tme.second = 59;
+            day.tme.millisecond = 999;
+        }
+        for (u32 w = 0; w < r.Area.num; ++w) r.Area.mask[w] = 0x0FF00FF0u ^ (w * 0x01010101u);
+        ZEBEVT_HANDLER& h = r.Handler;
+        h.Enable = 0x11;
+        h.Delay = 10;
+        h.DelayAlarm = 5;
+        h.DelayRecord = 30;
+        h.BeepTime = 3;
+        h.Output.mask[0] = 0x5;
+        h.Record.mask[0] = 0xFFFF;
+        h.Tour.mask[0] = 0x00FF;
+        h.Snapshot.mask[0] = 0x0F0F;
+        for (u32 i = 0; i < h.PTZ.num; ++i) h.PTZ.val[i] = i < 4 ? 0x10000u + i : 0;
+    }
+
+    static void Lib(Json::Value& json, Rec* rec, int mode) { IZEBConfigEventMotion::Exchange(json, rec, mode, nullptr); }
+
+    // -------------------------------------------------- the packed schedule
+
+    static void Put16(unsigned char* p, u16 v) {
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+    }
+    static void Put32(unsigned char* p, u32 v) {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+    static u16 Get16(const unsigned char* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+    static u32 Get32(const unsigned char* p) {
+        return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
+    }
+    static void PackTime(unsigned char* p, const JXTIME_HMS& t) {
+        Put16(p, t.millisecond);
+        p[2] = t.second;
+        p[3] = t.minute;
+        Put32(p + 4, t.hour);
+    }
+    static void UnpackTime(const unsigned char* p, JXTIME_HMS& t) {
+        t.millisecond = Get16(p);
+        t.second = p[2];
+        t.minute = p[3];
+        t.hour = Get32(p + 4);
+    }
+    static void Pack(unsigned char* out, const ZEBCFG_SCHEDAY* days) {
+        for (unsigned i = 0; i < kDays; ++i, out += ZEBCFG_SCHEDAY_PACKED) {
+            Put32(out, days[i].mask);
+            PackTime(out + 4, days[i].tms);
+            PackTime(out + 12, days[i].tme);
+        }
+    }
+    static void Unpack(const unsigned char* in, ZEBCFG_SCHEDAY* days) {
+        for (unsigned i = 0; i < kDays; ++i, in += ZEBCFG_SCHEDAY_PACKED) {
+            days[i].mask = Get32(in);
+            UnpackTime(in + 4, days[i].tms);
+            UnpackTime(in + 12, days[i].tme);
+        }
+    }
+
+    static void WriteSche(Json::Value& j, const ZEBCFG_SCHEDAY* days) {
+        unsigned char image[kDays * ZEBCFG_SCHEDAY_PACKED];
+        Pack(image, days);
+        char* text = nullptr;
+        unsigned length = 0;
+        JXBASE64Encode(&text, &length, image, sizeof image);
+        hand::PutText(j, "Sche", text);
+        std::free(text);
+    }
+
+    // The text is decoded over the packed image of the current segments.
+    static void ReadSche(Json::Value& j, ZEBCFG_SCHEDAY* days) {
+        Json::Value* m = hand::Find(j, "Sche");
+        if (m == nullptr) return;
+        if (m->isString()) {
+            unsigned char image[kDays * ZEBCFG_SCHEDAY_PACKED];
+            Pack(image, days);
+            if (JXBASE64DecodeExt2(image, sizeof image, m->asCString(), 0) > 0) Unpack(image, days);
+        } else if (m->isNull()) {
+            j.removeMember("Sche");
+        }
+    }
+
+    // -------------------------------------------------- masks and arrays
+
+    static void WriteWords(Json::Value& j, const char* member, u32 num, const u32* words) {
+        hand::PutUInt(j, "num", num);
+        if (num == 0 || words == nullptr) return;
+        Json::Value& list = hand::Arr(j, member);
+        for (u32 i = 0; i < num; ++i) hand::Array(list)[i] = Json::Value(words[i]);
+    }
+
+    // "num" sizes the block (a mask by words, an array by values), then each
+    // word or value is read by index.
+    template <class Block>
+    static void ReadWords(Json::Value& j, Block& block, u32* Block::*words, const char* member, u32 defaultCount,
+                          int (*init)(Block*, u32), u32 unitsPerWord) {
+        const u32 n = hand::GetU32(j, "num", 0, 32768, defaultCount);
+        if (n != block.num) init(&block, n * unitsPerWord);
+        if (block.num == 0 || block.*words == nullptr) return;
+        Json::Value& list = hand::Arr(j, member);
+        for (u32 i = 0; i < block.num; ++i) (block.*words)[i] = hand::GetUIntAt(list, i, 0);
+    }
+
+    static void ReadMask(Json::Value& j, JXMASK& m) { ReadWords(j, m, &JXMASK::mask, "mask", 4, JXMASK_Init, 32); }
+    static void ReadArray(Json::Value& j, JXARRAY_UINT& a) {
+        ReadWords(j, a, &JXARRAY_UINT::val, "val", 0, JXARRAY_UINT_Init, 1);
+    }
+
+    // -------------------------------------------------- the handler
+
+    static void Drop(Json::Value& j, const char* key) {
+        if (hand::Object(j).isObject()) j.removeMember(key);
+    }
+
+    static void WriteHandler(Json::Value& j, const ZEBEVT_HANDLER& h) {
+        hand::PutUInt(j, "Enable", h.Enable);
+        hand::PutInt(j, "Outnum", h.Outnum);
+        hand::PutInt(j, "Channum", h.Channum);
+        hand::PutInt(j, "Delay", h.Delay);
+        hand::PutInt(j, "DelayAlarm", h.DelayAlarm);
+        hand::PutInt(j, "DelayRecord", h.DelayRecord);
+        hand::PutInt(j, "BeepTime", h.BeepTime);
+        if (h.Outnum != 0)
+            WriteWords(hand::Obj(j, "Output"), "mask", h.Output.num, h.Output.mask);
+        else
+            Drop(j, "Output");
+        if (h.Channum != 0) {
+            WriteWords(hand::Obj(j, "Record"), "mask", h.Record.num, h.Record.mask);
+            WriteWords(hand::Obj(j, "Tour"), "mask", h.Tour.num, h.Tour.mask);
+            WriteWords(hand::Obj(j, "Snapshot"), "mask", h.Snapshot.num, h.Snapshot.mask);
+            WriteWords(hand::Obj(j, "PTZ"), "val", h.PTZ.num, h.PTZ.val);
+        } else {
+            Drop(j, "Record");
+            Drop(j, "Tour");
+            Drop(j, "Snapshot");
+            Drop(j, "PTZ");
+        }
+    }
+
+    // The counts read from the JSON re-size their members before these are read.
+    static void ReadHandler(Json::Value& j, ZEBEVT_HANDLER& h) {
+        h.Enable = hand::GetU32(j, "Enable", 0, 0xFFFFFFFFu, 0);
+        const u16 outnum = hand::GetNarrow<u16>(j, "Outnum", 0, 255, 0);
+        const u16 channum = hand::GetNarrow<u16>(j, "Channum", 0, 65535, 0);
+        h.Delay = hand::GetNarrow<u16>(j, "Delay", 0, 600, 0);
+        h.DelayAlarm = hand::GetNarrow<u16>(j, "DelayAlarm", 0, 300, 0);
+        h.DelayRecord = hand::GetNarrow<u16>(j, "DelayRecord", 0, 300, 0);
+        h.BeepTime = hand::GetNarrow<u16>(j, "BeepTime", 0, 10, 0);
+        if (outnum != h.Outnum) {
+            JXMASK_Init(&h.Output, outnum);
+            h.Outnum = outnum;
+        }
+        if (h.Outnum != 0)
+            ReadMask(hand::Obj(j, "Output"), h.Output);
+        else
+            Drop(j, "Output");
+        if (channum != h.Channum) {
+            JXMASK_Init(&h.Record, channum);
+            JXMASK_Init(&h.Tour, channum);
+            JXMASK_Init(&h.Snapshot, channum);
+            JXARRAY_UINT_Init(&h.PTZ, channum);
+            h.Channum = channum;
+        }
+        if (h.Channum != 0) {
+            ReadMask(hand::Obj(j, "Record"), h.Record);
+            ReadMask(hand::Obj(j, "Tour"), h.Tour);
+            ReadMask(hand::Obj(j, "Snapshot"), h.Snapshot);
+            ReadArray(hand::Obj(j, "PTZ"), h.PTZ);
+        } else {
+            Drop(j, "Record");
+            Drop(j, "Tour");
+            Drop(j, "Snapshot");
+            Drop(j, "PTZ");
+        }
+    }
+
+    // -------------------------------------------------- the record
+
+    static void Write(Json::Value& j, const Rec& r) {
+        hand::PutInt(j, "Enable", r.Enable);
+        hand::PutInt(j, "Sensitivity", r.Sensitivity);
+        hand::PutInt(j, "Interval", r.Interval);
+        WriteSche(hand::Obj(j, "Sche"), r.Sche);
+        WriteWords(hand::Obj(j, "Area"), "mask", r.Area.num, r.Area.mask);
+        WriteHandler(hand::Obj(j, "Handler"), r.Handler);
+    }
+
+    static void Read(Json::Value& j, Rec& r) {
+        r.Enable = hand::GetNarrow<u8>(j, "Enable", 0, 1, 0);
+        r.Sensitivity = hand::GetNarrow<u8>(j, "Sensitivity", 1, 6, 3);
+        r.Interval = hand::GetNarrow<u16>(j, "Interval", 0, 600, 0);
+        ReadSche(hand::Obj(j, "Sche"), r.Sche);
+        ReadMask(hand::Obj(j, "Area"), r.Area);
+        ReadHandler(hand::Obj(j, "Handler"), r.Handler);
+    }
+
+    static bool Copy(Rec* dst, const Rec* src) { return ZEBEVT_MOTION_Copy(dst, src); }
+    static bool Equals(const Rec* a, const Rec* b) { return ZEBEVT_MOTION_Equals(a, b); }
+    static bool Clear(Rec* rec) { return ZEBEVT_MOTION_Clear(rec); }
 };
 
 }  // namespace cases

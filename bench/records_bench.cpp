@@ -196,4 +196,5 @@ void bench::RegisterRecords() {
     Register<cases::Sys>();
     Register<cases::Network>();
     Register<cases::AbiStreamVideo>();
+    Register<cases::Motion>();
 }
