@@ -6,7 +6,13 @@
 //   COMMAND/roundtrip/hand  std::promise, get_future, worker: set_value, get
 //
 // Both hand their job to the worker through the same mailbox, so the two
-// differ only in how the result comes back. Measured in real time.
+// differ only in how the result comes back. Measured in real time, with both
+// threads on one core: each round trip is then two switches between them,
+// without the scheduler's cross-core wake-ups, whose cost varies from run to
+// run by more than the whole difference measured here.
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -17,6 +23,35 @@
 #include "suite.h"
 
 namespace {
+
+// Keeps the calling thread (and the threads it starts meanwhile) on the
+// first core it may run on, and gives it back its cores at the end.
+class OneCore {
+ public:
+    OneCore() {
+        CPU_ZERO(&m_saved);
+        m_pinned = pthread_getaffinity_np(pthread_self(), sizeof m_saved, &m_saved) == 0;
+        if (!m_pinned) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &m_saved)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            m_pinned = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+            return;
+        }
+        m_pinned = false;
+    }
+    ~OneCore() {
+        if (m_pinned) pthread_setaffinity_np(pthread_self(), sizeof m_saved, &m_saved);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+ private:
+    cpu_set_t m_saved;
+    bool m_pinned = false;
+};
 
 // One worker thread that takes one job at a time and acts on it.
 template <class Job, class Act>
@@ -69,6 +104,7 @@ std::unique_ptr<Worker<Job, Act>> MakeWorker(Act act) {
 }
 
 void CommandRoundTrip(benchmark::State& state) {
+    OneCore core;
     auto worker = MakeWorker<IZEBCommand*>([](IZEBCommand* command) {
         command->Finish(0);
         command->Release();  // the worker's reference
@@ -83,9 +119,11 @@ void CommandRoundTrip(benchmark::State& state) {
         benchmark::DoNotOptimize(command->GetError());
         command->Release();
     }
+    worker.reset();
 }
 
 void PromiseRoundTrip(benchmark::State& state) {
+    OneCore core;
     auto worker = MakeWorker<std::promise<int>>([](std::promise<int>& promise) { promise.set_value(0); });
     for (auto _ : state) {
         std::promise<int> promise;
@@ -93,6 +131,7 @@ void PromiseRoundTrip(benchmark::State& state) {
         worker->Post(std::move(promise));
         benchmark::DoNotOptimize(result.get());
     }
+    worker.reset();
 }
 
 }  // namespace
