@@ -270,7 +270,7 @@ inline bool SetValue(Json::Value& json, int index, unsigned int value) {
 // number travels as: int for int, u16 and u8 fields (a u16 or u8 reading is
 // cut to its low bits here), unsigned for unsigned fields.
 template <class T, class Wire, class Where>
-bool Number(Json::Value& json, Where where, T& value, T min, T max, T def, int mode) {
+inline bool Number(Json::Value& json, Where where, T& value, T min, T max, T def, int mode) {
     switch (mode) {
         case 0:
             SetValue(json, where, static_cast<Wire>(value));
