@@ -88,6 +88,10 @@ void IZEBCFGTable::WriteRows(Json::Value& rows, RowSlot slot) {
     State = 0;
     const int used = UsedRows(CountUsed, Count);
     if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
+    // JsonCpp's resize throws when an array it shortens has no element just
+    // below the new size (an array set element by element can have gaps);
+    // that element is written below anyway, so it is made first.
+    if (used > 0) rows[static_cast<Json::ArrayIndex>(used - 1)];
     rows.resize(static_cast<Json::ArrayIndex>(used));
     for (int i = 0; i < used; ++i) (this->*slot)(rows[static_cast<Json::ArrayIndex>(i)], i);
 }
