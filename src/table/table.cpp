@@ -112,7 +112,7 @@ void IZEBCFGTable::WriteRows(Json::Value& rows, RowSlot slot) {
     // JsonCpp's resize throws when an array it shortens has no element just
     // below the new size (an array set element by element can have gaps);
     // that element is written below anyway, so it is made first.
-    if (used > 0) rows[static_cast<Json::ArrayIndex>(used - 1)];
+    if (used > 0 && rows.size() > static_cast<Json::ArrayIndex>(used)) rows[static_cast<Json::ArrayIndex>(used - 1)];
     rows.resize(static_cast<Json::ArrayIndex>(used));
     RowWalk walk(rows);
     for (int i = 0; i < used; ++i) (this->*slot)(walk.At(i), i);
