@@ -7,14 +7,18 @@
 //   TABLE/Validate/<rows>          Validate(-1)
 //   TABLE/CommitUnchanged/<rows>   Commit(-1) with no row changed
 //   TABLE/CommitOneChanged/<rows>  one row changed, then Commit(-1)
+//   TABLE/SetTableByHand/<rows>    the rows read by hand, without a table
+//   TABLE/GetTableByHand/<rows>    the rows written by hand, without a table
 //
-// bench/compare sets the per-row cost at 10,000 rows beside that at 100.
+// bench/compare sets the per-row cost at 10,000 rows beside that at 100. The
+// two by hand show how much of that growth is JsonCpp's own: at 10,000 rows
+// the JSON no longer fits in the caches.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ZEBConfig.h"
+#include "cases.h"
 #include "suite.h"
 
 namespace {
@@ -143,6 +147,30 @@ void CommitOneChanged(benchmark::State& state, int rows) {
     if (table->Notices() != static_cast<int>(state.iterations())) state.SkipWithError("a change was not committed");
 }
 
+// The same rows in and out of JSON with the hand-written row exchange, over
+// plain vectors of records.
+void SetTableByHand(benchmark::State& state, int rows) {
+    auto table = Filled(rows);
+    Json::Value json;
+    table->GetTable(json);
+    for (auto _ : state) {
+        int i = 0;
+        for (Json::Value& row : json) cases::Network::ReadEth(hand::Object(row), table->Row(i++));
+        benchmark::DoNotOptimize(i);
+    }
+}
+
+void GetTableByHand(benchmark::State& state, int rows) {
+    auto table = Filled(rows);
+    for (auto _ : state) {
+        Json::Value json(Json::arrayValue);
+        json.resize(static_cast<Json::ArrayIndex>(rows));
+        int i = 0;
+        for (Json::Value& row : json) cases::Network::WriteEth(row, table->Row(i++));
+        benchmark::DoNotOptimize(json);
+    }
+}
+
 }  // namespace
 
 void bench::RegisterTables() {
@@ -153,7 +181,9 @@ void bench::RegisterTables() {
                {"GetTable", GetTable},
                {"Validate", Validate},
                {"CommitUnchanged", CommitUnchanged},
-               {"CommitOneChanged", CommitOneChanged}};
+               {"CommitOneChanged", CommitOneChanged},
+               {"SetTableByHand", SetTableByHand},
+               {"GetTableByHand", GetTableByHand}};
     for (const auto& op : ops) {
         for (int rows : {100, 1000, 10000}) {
             auto body = op.body;
