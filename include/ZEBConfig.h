@@ -27,6 +27,7 @@
 #include "ZEBNetClient.h"
 #include "ZEBOsd.h"
 #include "ZEBUri.h"
+#include "ZEBCatalog.h"
 #include "ZEBTable.h"
 #include "ZEBCommand.h"
 #include "ZEBCommands.h"

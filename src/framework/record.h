@@ -32,7 +32,9 @@
 // Each visitor below walks that list for one purpose: the four exchange
 // modes, clearing, deep copying, deep comparison and the holder's plain
 // comparison. A default given in the list is the built-in one; during an
-// exchange with a default record the same field of that record wins.
+// exchange with a default record the same field of that record wins. The
+// catalogue's SchemaVisitor (src/catalog/schema.h) walks the same list to
+// describe the JSON form, so a new step needs a method there as well.
 //
 // Besides Fields, Record<REC> offers the record's operations as statics
 // (Exchange, Clear, Copy, Equals), so that a record nested in another is
@@ -412,13 +414,29 @@ struct PlainOps {
 
 // ------------------------------------------------------------------ framework records
 
+// Masks and arrays have no field list: they travel as a count and as many
+// u32 entries, {"num": count, member: [entry, ...]}. Their form is stated
+// once here, for their exchange (values.cpp) and for anything else that
+// describes their JSON.
+struct CountedForm {
+    const char* count;   // key of the count
+    u32 maxCount;        // the count's range is 0..maxCount
+    u32 defaultCount;    // the count when there is no default record
+    const char* member;  // key of the array of entries
+    u32 initPerEntry;    // what Init counts per entry: 32 bits a mask word, 1 an array element
+};
+
 template <>
-struct Record<JXMASK> : DeepOps<JXMASK, IZEBConfigMask, JXMASK_Clear, JXMASK_Copy, JXMASK_Equals> {};
+struct Record<JXMASK> : DeepOps<JXMASK, IZEBConfigMask, JXMASK_Clear, JXMASK_Copy, JXMASK_Equals> {
+    static constexpr CountedForm kForm{"num", 32768u, 4u, "mask", 32u};
+};
 
 template <>
 struct Record<JXARRAY_UINT>
     : DeepOps<JXARRAY_UINT, IZEBConfigArrayUINT, JXARRAY_UINT_Clear, JXARRAY_UINT_Copy,
-              JXARRAY_UINT_Equals> {};
+              JXARRAY_UINT_Equals> {
+    static constexpr CountedForm kForm{"num", 32768u, 0u, "val", 1u};
+};
 
 // [hour, minute, second, millisecond]; the list drives only the life cycle
 // and comparisons, the index exchange is written out in values.cpp.

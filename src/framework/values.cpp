@@ -3,18 +3,19 @@
 
 namespace {
 
-// The shared shape of masks and arrays: a count under "num" that sizes the
-// heap block, then the words or values under `member`, one index each.
+// The shared shape of masks and arrays: a count that sizes the heap block,
+// then the words or values, one index each (see zeb::CountedForm).
 template <class Block>
 void ExchangeCounted(Json::Value& json, Block* block, int mode, const Block* def, u32* Block::*words,
-                     const char* member, u32 defaultCount, int (*init)(Block*, u32), u32 unitsPerWord) {
+                     int (*init)(Block*, u32)) {
     if (block == nullptr || !zeb::KnownMode(mode)) return;
+    const zeb::CountedForm& form = zeb::Record<Block>::kForm;
     unsigned n = block->num;
-    zeb::prim::Exchange(json, "num", n, 0u, 32768u, def ? def->num : defaultCount, mode);
-    if (n != block->num) init(block, n * unitsPerWord);
+    zeb::prim::Exchange(json, form.count, n, 0u, form.maxCount, def ? def->num : form.defaultCount, mode);
+    if (n != block->num) init(block, n * form.initPerEntry);
     if (block->num == 0 || block->*words == nullptr) return;
 
-    Json::Value& list = zeb::prim::GetArray(json, member);
+    Json::Value& list = zeb::prim::GetArray(json, form.member);
     const bool useDef = def != nullptr && def->num == block->num && def->*words != nullptr;
     for (u32 i = 0; i < block->num; ++i)
         zeb::prim::Exchange(list, static_cast<int>(i), (block->*words)[i], 0u, 0xFFFFFFFFu,
@@ -28,11 +29,11 @@ ZEB_DEFINE_EXCHANGER(IZEBConfigArrayUINT, JXARRAY_UINT)
 ZEB_DEFINE_PLAIN_EXCHANGER(IZEBConfigTimeHMS, JXTIME_HMS)
 
 void IZEBConfigMask::Exchange(Json::Value& json, JXMASK* mask, int mode, const JXMASK* def) {
-    ExchangeCounted(json, mask, mode, def, &JXMASK::mask, "mask", 4u, JXMASK_Init, 32u);
+    ExchangeCounted(json, mask, mode, def, &JXMASK::mask, JXMASK_Init);
 }
 
 void IZEBConfigArrayUINT::Exchange(Json::Value& json, JXARRAY_UINT* array, int mode, const JXARRAY_UINT* def) {
-    ExchangeCounted(json, array, mode, def, &JXARRAY_UINT::val, "val", 0u, JXARRAY_UINT_Init, 1u);
+    ExchangeCounted(json, array, mode, def, &JXARRAY_UINT::val, JXARRAY_UINT_Init);
 }
 
 void IZEBConfigTimeHMS::Exchange(Json::Value& json, JXTIME_HMS* time, int mode, const JXTIME_HMS* def) {

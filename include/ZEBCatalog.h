@@ -1,0 +1,137 @@
+/*
+ * The record catalogue: one entry for every record that has a JSON form,
+ * found by the record's name as the API spells it ("ZEBCFG_SYS"; any case)
+ * or walked in a fixed order. An entry handles records whose type it hides
+ * (void*), through that record's own functions and exchanger, so that a
+ * program that learns the record type at run time (a command-line tool, a
+ * generic configuration service) needs no switch over the types.
+ *
+ * Conventions:
+ *  - Entries live as long as the library; they are never copied by callers.
+ *  - A record made by an entry's Create is zero-filled, holds nothing on the
+ *    heap yet, and is released only by the same entry's Destroy.
+ *  - Every other pointer an entry is given must point to a record of the
+ *    entry's type (from Create, or a REC of that type held by the caller).
+ *  - No member throws. A null record gives false (Equals: true only for
+ *    two nulls), an allocation that fails gives null or false; a failed
+ *    exchange leaves the JSON and the record valid but perhaps half done.
+ *  - Not thread-safe for one record; entries themselves are immutable and
+ *    may be used from any thread.
+ *
+ * C++ only: the catalogue deals in Json::Value.
+ */
+#ifndef ZEBCATALOG_H
+#define ZEBCATALOG_H
+
+#include "ZEBExport.h"
+
+#ifdef __cplusplus
+
+#include <json/value.h>
+
+#include <cstddef>
+
+/* The catalogue entry of one record type. */
+class ZEB_API IZEBCatalogEntry {
+ public:
+    /* The record's operations, untyped; filled in by the library. */
+    struct Ops {
+        std::size_t size;
+        void* (*create)();
+        void (*destroy)(void* rec);
+        bool (*clear)(void* rec);
+        bool (*copy)(void* dst, const void* src);
+        bool (*equals)(const void* a, const void* b);
+        bool (*exchange)(Json::Value& json, void* rec, int mode, const void* def);
+        bool (*schema)(Json::Value& out);
+    };
+
+    constexpr IZEBCatalogEntry(const char* name, const char* description, const Ops& ops)
+        : m_name(name), m_description(description), m_ops(ops) {}
+
+    /* The record's name as in the API, e.g. "ZEBCFG_SYS". */
+    const char* Name() const;
+    /* One line that says what the record holds. */
+    const char* Description() const;
+    /* sizeof the record. */
+    std::size_t Size() const;
+
+    /* A new zero-filled record from the C heap; null when out of memory.
+     * Release it with Destroy. */
+    void* Create() const;
+    /* Clears the record (its _Clear), then frees it; null does nothing. */
+    void Destroy(void* rec) const;
+    /* The record's _Clear (or, for a plain value, zero-filling). */
+    bool Clear(void* rec) const;
+    /* The record's _Copy, with its own same-pointer edge. */
+    bool Copy(void* dst, const void* src) const;
+    /* The record's _Equals: field by field, texts by content. */
+    bool Equals(const void* a, const void* b) const;
+    /* The record's static Exchange in `mode` (0 write, 1 read, 2 check,
+     * 3 reset), with `def` as the default record when not null. False for a
+     * null record or when memory ran out on the way. */
+    bool Exchange(Json::Value& json, void* rec, int mode, const void* def = nullptr) const;
+    /* A JSON Schema (draft 2020-12) of the record's written form: members,
+     * JSON types, ranges and built-in defaults, drawn from the same field
+     * list as the exchange. False (and `out` untouched) when memory ran out. */
+    bool Schema(Json::Value& out) const;
+
+ private:
+    const char* m_name;
+    const char* m_description;
+    Ops m_ops;
+};
+
+/* Finding and walking the entries. */
+class ZEB_API IZEBCatalog {
+ public:
+    /* A range over all entries, for range-for. */
+    struct Range {
+        const IZEBCatalogEntry* first;
+        const IZEBCatalogEntry* last;
+        const IZEBCatalogEntry* begin() const { return first; }
+        const IZEBCatalogEntry* end() const { return last; }
+    };
+
+    /* The entry named `name`, compared without regard to ASCII case; null
+     * for an unknown or null name. */
+    static const IZEBCatalogEntry* Find(const char* name);
+    /* Every entry, in the catalogue's fixed order. */
+    static Range All();
+    static std::size_t Count();
+};
+
+/*
+ * One record of an entry's type, owned: created on construction, destroyed
+ * with the object. Moves, never copies (use CopyFrom). Get() is null when
+ * the record could not be made; then every member gives false.
+ */
+class ZEB_API IZEBCatalogRecord {
+ public:
+    explicit IZEBCatalogRecord(const IZEBCatalogEntry& entry);
+    ~IZEBCatalogRecord();
+    IZEBCatalogRecord(IZEBCatalogRecord&& other) noexcept;
+    IZEBCatalogRecord& operator=(IZEBCatalogRecord&& other) noexcept;
+    IZEBCatalogRecord(const IZEBCatalogRecord&) = delete;
+    IZEBCatalogRecord& operator=(const IZEBCatalogRecord&) = delete;
+
+    const IZEBCatalogEntry& Entry() const { return *m_entry; }
+    void* Get() const { return m_rec; }
+
+    /* The entry's Exchange on this record; `def`, when given, must be of the
+     * same entry (else false and nothing happens). */
+    bool Exchange(Json::Value& json, int mode, const IZEBCatalogRecord* def = nullptr);
+    /* Copies `other` (of the same entry) into this record. */
+    bool CopyFrom(const IZEBCatalogRecord& other);
+    /* Equal records of the same entry. */
+    bool Equals(const IZEBCatalogRecord& other) const;
+    bool Clear();
+
+ private:
+    const IZEBCatalogEntry* m_entry;
+    void* m_rec;
+};
+
+#endif /* __cplusplus */
+
+#endif /* ZEBCATALOG_H */

@@ -1,0 +1,272 @@
+// JSON Schema of a record's written form, drawn from its field list
+// (internal).
+//
+// zeb::Schema<REC>::Build(out) walks Record<REC>::Fields with the visitor
+// below, one method per step, so that members, ranges and defaults are the
+// very ones the exchange uses. What the writing (mode 0) does decides the
+// schema:
+//   num     always written: an integer with minimum, maximum and default
+//   wide    always written: [low, high], two unsigned 32-bit integers
+//   text    written only when it holds a text: an optional string
+//   hidden  no JSON form: nothing
+//   object, array
+//           always created (GetObj/GetArray): the nested record's schema;
+//           a nested record that may write nothing into it leaves null
+//   objects always created: an array of exactly N nested records
+//   keyed   always created: an array of exactly N one-key objects {item: n}
+//   textObjects
+//           always created: an array of exactly N one-key objects
+//           {inner: text}, null where the text is empty
+//   sche    always written: a Base64 string of N packed day schedules
+//   scheIn  always created: {inner: that Base64 string}
+//   embedded
+//           a nested record the list does not exchange: nothing; what the
+//           record's own Exchange writes for it, its Schema names
+// A step without a key (the time of day) is positional: such a record is
+// an array whose elements follow the list's order.
+//
+// Records without a field list (masks, arrays), or whose exchange adds or
+// leaves out members beyond what the list says, specialise Schema<REC>:
+// FieldSchema<REC> gives what the list says, schema::Optional marks a member
+// that the exchange may leave out, schema::AllowNull an element it may
+// leave null, schema::Embed members it writes beside the list's own.
+#ifndef ZEB_CATALOG_SCHEMA_H
+#define ZEB_CATALOG_SCHEMA_H
+
+#include <cstddef>
+#include <string>
+#include <type_traits>
+
+#include "framework/record.h"
+
+namespace zeb {
+
+template <class REC>
+struct Schema;
+
+namespace schema {
+
+template <class T>
+Json::Value Number(T v) {
+    if constexpr (std::is_signed<T>::value)
+        return Json::Value(static_cast<Json::Int>(v));
+    else
+        return Json::Value(static_cast<Json::UInt>(v));
+}
+
+template <class T>
+Json::Value Integer(T min, T max, T def) {
+    Json::Value s(Json::objectValue);
+    s["type"] = "integer";
+    // Reading raises to min, then lowers to max: with min above max every
+    // value ends up as max.
+    s["minimum"] = Number(min <= max ? min : max);
+    s["maximum"] = Number(max);
+    s["default"] = Number(def);
+    return s;
+}
+
+inline Json::Value Word() { return Integer<u32>(0u, 0xFFFFFFFFu, 0u); }
+
+inline Json::Value Wide(u64 def) {
+    Json::Value half = Word();
+    half.removeMember("default");
+    Json::Value s(Json::objectValue);
+    s["type"] = "array";
+    s["description"] = "64-bit number as [low 32 bits, high 32 bits]";
+    s["prefixItems"].append(half);
+    s["prefixItems"].append(half);
+    s["minItems"] = 2;
+    s["maxItems"] = 2;
+    s["default"].append(static_cast<Json::UInt>(def & 0xFFFFFFFFu));
+    s["default"].append(static_cast<Json::UInt>(def >> 32));
+    return s;
+}
+
+inline Json::Value Text(const char* def) {
+    Json::Value s(Json::objectValue);
+    s["type"] = "string";
+    if (def != nullptr) s["default"] = def;
+    return s;
+}
+
+inline Json::Value FixedArray(Json::Value items, std::size_t count) {
+    Json::Value s(Json::objectValue);
+    s["type"] = "array";
+    s["items"] = std::move(items);
+    s["minItems"] = static_cast<Json::UInt64>(count);
+    s["maxItems"] = static_cast<Json::UInt64>(count);
+    return s;
+}
+
+inline Json::Value Schedules(std::size_t count) {
+    const std::size_t bytes = count * ZEBCFG_SCHEDAY_PACKED;
+    const std::size_t length = 4 * ((bytes + 2) / 3);
+    Json::Value s(Json::objectValue);
+    s["type"] = "string";
+    s["description"] = std::to_string(count) + " day schedules packed in " + std::to_string(bytes) +
+                       " bytes (20 a segment), as Base64";
+    s["contentEncoding"] = "base64";
+    s["minLength"] = static_cast<Json::UInt64>(length);
+    s["maxLength"] = static_cast<Json::UInt64>(length);
+    return s;
+}
+
+inline Json::Value Counted(const CountedForm& form) {
+    Json::Value entries = FixedArray(Word(), form.maxCount);
+    entries.removeMember("minItems");
+    entries["description"] = std::string("as many entries as \"") + form.count + "\" says";
+    Json::Value s(Json::objectValue);
+    s["type"] = "object";
+    s["properties"][form.count] = Integer<u32>(0u, form.maxCount, form.defaultCount);
+    s["properties"][form.member] = std::move(entries);
+    s["required"].append(form.count);
+    s["additionalProperties"] = false;
+    return s;
+}
+
+inline void AllowNullWhenEmpty(Json::Value& s) {
+    if (s.isObject() && s["type"] == "object" && !s.isMember("required")) {
+        s["type"] = Json::Value(Json::arrayValue);
+        s["type"].append("object");
+        s["type"].append("null");
+    }
+}
+
+// {key: s}, an object of one member; null when that member may be left out.
+inline Json::Value OneKey(const char* key, Json::Value s, bool always) {
+    Json::Value o(Json::objectValue);
+    o["type"] = "object";
+    o["properties"][key] = std::move(s);
+    if (always) o["required"].append(key);
+    o["additionalProperties"] = false;
+    AllowNullWhenEmpty(o);
+    return o;
+}
+
+// Member `key` of an object schema is no longer always written.
+inline void Optional(Json::Value& s, const char* key) {
+    if (!s.isObject() || !s.isMember("required") || !s["required"].isArray()) return;
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& k : s["required"])
+        if (k != key) kept.append(k);
+    if (kept.empty())
+        s.removeMember("required");
+    else
+        s["required"] = std::move(kept);
+}
+
+// The schema admits null as well (an element the exchange may leave null).
+inline void AllowNull(Json::Value& s) {
+    if (!s.isObject() || !s.isMember("type") || s["type"].isArray()) return;
+    Json::Value type(Json::arrayValue);
+    type.append(s["type"]);
+    type.append("null");
+    s["type"] = std::move(type);
+}
+
+// The members of the object schema `other` join those of `s` (a nested
+// record whose members its owner writes into its own object).
+inline void Embed(Json::Value& s, const Json::Value& other) {
+    if (!s.isObject() || !other.isObject()) return;
+    const Json::Value& properties = other["properties"];
+    for (const std::string& k : properties.getMemberNames()) s["properties"][k] = properties[k];
+    for (const Json::Value& k : other["required"]) s["required"].append(k);
+}
+
+template <class S>
+Json::Value Nested() {
+    Json::Value s(Json::objectValue);
+    Schema<S>::Build(s);
+    AllowNullWhenEmpty(s);
+    return s;
+}
+
+}  // namespace schema
+
+template <class R>
+struct SchemaVisitor {
+    Json::Value properties{Json::objectValue};
+    Json::Value required{Json::arrayValue};
+    Json::Value items{Json::arrayValue};  // positional steps
+
+    template <class T>
+    void num(const char* key, T R::*, Same<T> min, Same<T> max, Same<T> builtin) {
+        Put(key, schema::Integer<T>(min, max, builtin), true);
+    }
+    void wide(const char* key, u64 R::*, u64 builtin) { Put(key, schema::Wide(builtin), true); }
+    void text(const char* key, char* R::*, const char* builtin) { Put(key, schema::Text(builtin), false); }
+    template <class T>
+    void hidden(T R::*) {}
+    template <class S>
+    void object(const char* key, S R::*) { Put(key, schema::Nested<S>(), true); }
+    template <class S>
+    void array(const char* key, S R::*) { Put(key, schema::Nested<S>(), true); }
+    template <class S, std::size_t N>
+    void objects(const char* key, S (R::*)[N]) {
+        Put(key, schema::FixedArray(schema::Nested<S>(), N), true);
+    }
+    template <class T, std::size_t N>
+    void keyed(const char* key, T (R::*)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin) {
+        Put(key, schema::FixedArray(schema::OneKey(item, schema::Integer<T>(min, max, builtin), true), N), true);
+    }
+    template <std::size_t N>
+    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin) {
+        Put(key, schema::FixedArray(schema::OneKey(inner, schema::Text(builtin), false), N), true);
+    }
+    template <class S, std::size_t N>
+    void sche(const char* key, S (R::*)[N]) { Put(key, schema::Schedules(N), true); }
+    template <class S, std::size_t N>
+    void scheIn(const char* key, const char* inner, S (R::*)[N]) {
+        Put(key, schema::OneKey(inner, schema::Schedules(N), true), true);
+    }
+    template <class S>
+    void embedded(S R::*) {}
+
+    void Put(const char* key, Json::Value s, bool always) {
+        if (key == nullptr) {
+            items.append(std::move(s));
+            return;
+        }
+        properties[key] = std::move(s);
+        if (always) required.append(key);
+    }
+};
+
+// What the record's field list says of its JSON form.
+template <class REC>
+void FieldSchema(Json::Value& out) {
+    SchemaVisitor<REC> v;
+    Record<REC>::Fields(v);
+    if (!v.items.empty()) {
+        const Json::ArrayIndex n = v.items.size();
+        out["type"] = "array";
+        out["prefixItems"] = std::move(v.items);
+        out["minItems"] = n;
+        out["maxItems"] = n;
+        return;
+    }
+    out["type"] = "object";
+    out["properties"] = std::move(v.properties);
+    if (!v.required.empty()) out["required"] = std::move(v.required);
+    out["additionalProperties"] = false;
+}
+
+template <class REC>
+struct Schema {
+    static void Build(Json::Value& out) { FieldSchema<REC>(out); }
+};
+
+template <>
+struct Schema<JXMASK> {
+    static void Build(Json::Value& out) { out = schema::Counted(Record<JXMASK>::kForm); }
+};
+
+template <>
+struct Schema<JXARRAY_UINT> {
+    static void Build(Json::Value& out) { out = schema::Counted(Record<JXARRAY_UINT>::kForm); }
+};
+
+}  // namespace zeb
+
+#endif  // ZEB_CATALOG_SCHEMA_H

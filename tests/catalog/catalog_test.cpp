@@ -1,0 +1,425 @@
+// The record catalogue: that it is complete, the laws every entry keeps,
+// look-up by name and the schemas of the written forms.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include "ZEBConfig.h"
+#include "catalog/schema.h"
+#include "schema_validator.h"
+#include "support.h"
+
+using zebtest::Compact;
+using zebtest::Parse;
+using zebtest::SchemaValidator;
+
+namespace {
+
+// Every exchanger class of the library with the record it exchanges, and the
+// records carried by another class's Exchange overloads (named with that
+// class). Each of them must have its catalogue entry, and nothing else may.
+#define ZEB_EXCHANGED_RECORDS(X)                                   \
+    X(IZEBConfigMask,                 JXMASK)                      \
+    X(IZEBConfigArrayUINT,            JXARRAY_UINT)                \
+    X(IZEBConfigTimeHMS,              JXTIME_HMS)                  \
+    X(IZEBConfigSCHEDay,              ZEBCFG_SCHEDAY)              \
+    X(IZEBConfigWorkday,              ZEBWORK_DAY)                 \
+    X(IZEBInfoSYS,                    ZEBINFO_SYS)                 \
+    X(IZEBInfoDST,                    ZEBINFO_DST)                 \
+    X(IZEBConfigSYS,                  ZEBCFG_SYS)                  \
+    X(IZEBConfigStreamVideo,          ZEBCFG_STREAM_VIDEO)         \
+    X(IZEBConfigStreamAudio,          ZEBCFG_STREAM_AUDIO)         \
+    X(IZEBConfigStream,               ZEBCFG_STREAM)               \
+    X(IZEBConfigResolution,           ZEBINFO_RESOLUTION)          \
+    X(IZEBConfigRange,                ZEBINFO_RANGE)               \
+    X(IZEBConfigStreamAbilityBitrate, ZEBINFO_STREAM_AB_BITREATE)  \
+    X(IZEBConfigAbilityStreamVideo,   ZEBABI_STREAM_VIDEO)         \
+    X(IZEBConfigEncodeABI,            ZEBCFG_ABI_ENCODE)           \
+    X(IZEBConfigEventHandler,         ZEBEVT_HANDLER)              \
+    X(IZEBConfigEventSchedule,        ZEBEVT_SCHEDULE)             \
+    X(IZEBConfigEventMotion,          ZEBEVT_MOTION)               \
+    X(IZEBConfigEventMask,            ZEBEVT_MASK)                 \
+    X(IZEBConfigRecSchedule,          ZEBCFG_RECSCHED)             \
+    X(IZEBConfigRECChan,              ZEBCFG_RECCHAN)              \
+    X(IZEBConfigHDDGroup,             ZEBCFG_HDDGROUP)             \
+    X(IZEBConfigHDDPhy,               ZEBCFG_HDDPHY)               \
+    X(IZEBConfigHDD,                  ZEBCFG_HDD)                  \
+    X(IZEBConfigStorage,              ZEBCFG_STORAGE)              \
+    X(IZEBConfigETH,                  ZEBCFG_ETH)                  \
+    X(IZEBConfigNetWork,              ZEBCFG_NETWORK)              \
+    X(IZEBConfigAuthen,               ZEBCFG_AUTHEN)               \
+    X(IZEBConfigModem,                ZEBCFG_MODEM)                \
+    X(IZEBConfigWIFI,                 ZEBCFG_WIFI)                 \
+    X(IZEBConfigNetPort,              ZEBCFG_NETPORT)              \
+    X(IZEBConfigNTP,                  ZEBCFG_NTP)                  \
+    X(IZEBConfigDDNS,                 ZEBCFG_DDNS)                 \
+    X(IZEBConfigEmail,                ZEBCFG_EMAIL)                \
+    X(IZEBConfigFTP,                  ZEBCFG_FTP)                  \
+    X(IZEBConfigCloud,                ZEBCFG_CLOUD)                \
+    X(IZEBConfigNetSche,              ZEBCFG_NETSCHE)              \
+    X(IZEBConfigIPFilter,             ZEBCFG_IPFILTER)             \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP12)               \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP3)                \
+    X(IZEBConfigSNMP,                 ZEBCFG_SNMP)                 \
+    X(IZEBConfigCSApp,                ZEBCFG_CSAPP)                \
+    X(IZEBConfigCSInfo,               ZEBCFG_CSINFO)               \
+    X(IZEBInfoOSD,                    ZEBINFO_OSD)                 \
+    X(IZEBConfigOSD,                  ZEBCFG_OSD)                  \
+    X(IZEBConfigURI,                  ZEBCFG_URI)                  \
+    X(IZEBConfigURIDevice,            ZEBCFG_DEVURI)               \
+    X(IZEBConfigURIChannel,           ZEBCFG_CHANURI)
+
+// The reset form written through the class's own static Exchange.
+template <class CLS, class REC>
+Json::Value ClassResetForm(const IZEBCatalogEntry& entry) {
+    REC* rec = static_cast<REC*>(entry.Create());
+    Json::Value json;
+    CLS::Exchange(json, rec, 3, nullptr);
+    CLS::Exchange(json, rec, 0, nullptr);
+    entry.Destroy(rec);
+    return json;
+}
+
+struct Exchanged {
+    const char* name;
+    std::size_t size;
+    Json::Value (*resetForm)(const IZEBCatalogEntry&);
+};
+
+#define ZEB_EXCHANGED_ROW(CLS, REC) {#REC, sizeof(REC), &ClassResetForm<CLS, REC>},
+const Exchanged kExchanged[] = {ZEB_EXCHANGED_RECORDS(ZEB_EXCHANGED_ROW)};
+#undef ZEB_EXCHANGED_ROW
+
+Json::Value EntryResetForm(const IZEBCatalogEntry& entry) {
+    IZEBCatalogRecord rec(entry);
+    Json::Value json;
+    rec.Exchange(json, 3);
+    rec.Exchange(json, 0);
+    return json;
+}
+
+Json::Value SchemaOf(const char* name) {
+    Json::Value s;
+    const IZEBCatalogEntry* entry = IZEBCatalog::Find(name);
+    if (entry == nullptr || !entry->Schema(s)) ADD_FAILURE() << "no schema for " << name;
+    return s;
+}
+
+TEST(Catalog, EveryExchangedRecordHasItsOwnEntry) {
+    std::set<const IZEBCatalogEntry*> seen;
+    for (const Exchanged& row : kExchanged) {
+        SCOPED_TRACE(row.name);
+        const IZEBCatalogEntry* entry = IZEBCatalog::Find(row.name);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_STREQ(row.name, entry->Name());
+        EXPECT_EQ(row.size, entry->Size());
+        const std::string description = entry->Description();
+        EXPECT_FALSE(description.empty());
+        EXPECT_EQ(std::string::npos, description.find('\n'));
+        // The entry exchanges through the record's own exchanger.
+        EXPECT_EQ(Compact(row.resetForm(*entry)), Compact(EntryResetForm(*entry)));
+        seen.insert(entry);
+    }
+    EXPECT_EQ(std::size(kExchanged), seen.size());
+    EXPECT_EQ(seen.size(), IZEBCatalog::Count());
+}
+
+TEST(Catalog, EveryEntryKeepsTheRecordLaws) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        IZEBCatalogRecord reset(entry);
+        ASSERT_NE(nullptr, reset.Get());
+        Json::Value written;
+        ASSERT_TRUE(reset.Exchange(written, 3));
+        ASSERT_TRUE(reset.Exchange(written, 0));
+
+        // The reset form reads back into an equal fresh record and writes the
+        // same. Records that leave an unusable URI out of their written form
+        // (and with it that URI's default protocol) are read into a reset
+        // record instead, as a device reads them.
+        const std::string name = entry.Name();
+        IZEBCatalogRecord read(entry);
+        if (name == "ZEBCFG_DEVURI" || name == "ZEBCFG_CHANURI") {
+            Json::Value scratch;
+            ASSERT_TRUE(read.Exchange(scratch, 3));
+        }
+        Json::Value input = written;
+        ASSERT_TRUE(read.Exchange(input, 1));
+        EXPECT_TRUE(read.Equals(reset));
+        Json::Value again;
+        read.Exchange(again, 0);
+        EXPECT_EQ(Compact(written), Compact(again));
+
+        // A default record wins over the built-in defaults.
+        IZEBCatalogRecord fromDef(entry);
+        Json::Value scratch;
+        ASSERT_TRUE(fromDef.Exchange(scratch, 3, &read));
+        EXPECT_TRUE(fromDef.Equals(read));
+
+        // A copy is equal and independent; clearing leaves nothing of what
+        // a record held.
+        IZEBCatalogRecord copy(entry);
+        ASSERT_TRUE(copy.CopyFrom(reset));
+        EXPECT_TRUE(copy.Equals(reset));
+        ASSERT_TRUE(copy.Clear());
+        IZEBCatalogRecord cleared(entry);
+        ASSERT_TRUE(cleared.Clear());
+        EXPECT_TRUE(copy.Equals(cleared));
+        EXPECT_TRUE(reset.Equals(read));
+    }
+}
+
+TEST(Catalog, FindComparesNamesWithoutCase) {
+    const struct {
+        const char* asked;
+        const char* found;  // null: no entry
+    } cases[] = {
+        {"ZEBCFG_SYS", "ZEBCFG_SYS"}, {"zebcfg_sys", "ZEBCFG_SYS"}, {"ZebInfo_Dst", "ZEBINFO_DST"},
+        {"jxtime_hms", "JXTIME_HMS"}, {"ZEBCFG_SY", nullptr},       {"ZEBCFG_SYS ", nullptr},
+        {"", nullptr},                {"IZEBConfigSYS", nullptr},
+    };
+    for (const auto& c : cases) {
+        const IZEBCatalogEntry* entry = IZEBCatalog::Find(c.asked);
+        EXPECT_STREQ(c.found, entry != nullptr ? entry->Name() : nullptr) << c.asked;
+    }
+    EXPECT_EQ(nullptr, IZEBCatalog::Find(nullptr));
+}
+
+TEST(Catalog, UntypedEdgesRefuseWithoutHarm) {
+    const IZEBCatalogEntry& sys = *IZEBCatalog::Find("ZEBCFG_SYS");
+    const IZEBCatalogEntry& dst = *IZEBCatalog::Find("ZEBINFO_DST");
+    Json::Value json = Parse(R"({"Video_std": 2})");
+    EXPECT_FALSE(sys.Exchange(json, nullptr, 1));
+    EXPECT_FALSE(sys.Clear(nullptr));
+    EXPECT_FALSE(dst.Copy(nullptr, nullptr));
+    EXPECT_TRUE(dst.Equals(nullptr, nullptr));
+    sys.Destroy(nullptr);
+
+    IZEBCatalogRecord a(sys);
+    IZEBCatalogRecord other(dst);
+    EXPECT_FALSE(a.Equals(other));
+    EXPECT_FALSE(a.CopyFrom(other));
+    EXPECT_FALSE(a.Exchange(json, 1, &other));  // a default of another type is refused
+    EXPECT_JSON_EQ(R"({"Video_std": 2})", json);
+
+    IZEBCatalogRecord moved(std::move(a));
+    EXPECT_EQ(nullptr, a.Get());
+    EXPECT_FALSE(a.Exchange(json, 1));
+    EXPECT_TRUE(moved.Exchange(json, 1));
+    EXPECT_EQ(2, static_cast<ZEBCFG_SYS*>(moved.Get())->Video_std);
+}
+
+// ------------------------------------------------------------------ schemas
+
+TEST(CatalogSchema, EveryResetFormValidatesAgainstItsSchema) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        Json::Value schema;
+        ASSERT_TRUE(entry.Schema(schema));
+        EXPECT_EQ("https://json-schema.org/draft/2020-12/schema", schema["$schema"].asString());
+        EXPECT_EQ(entry.Name(), schema["title"].asString());
+        EXPECT_EQ(entry.Description(), schema["description"].asString());
+        EXPECT_EQ("", SchemaValidator::Validate(EntryResetForm(entry), schema));
+    }
+}
+
+TEST(CatalogSchema, DrawnFromTheFieldLists) {
+    const Json::Value sys = SchemaOf("ZEBCFG_SYS");
+    const Json::Value& p = sys["properties"];
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 7, "default": 0})", p["Video_std"]);
+    EXPECT_JSON_EQ(R"({"type": "string", "default": "LocalHost"})", p["hostname"]);
+    EXPECT_JSON_EQ("[4294967295, 0]", p["Language_mask"]["default"]);
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 200, "default": 100})",
+                   p["info"]["properties"]["Type"]);
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 1, "maximum": 7, "default": 1})",
+                   p["dst"]["properties"]["WeekDays"]);
+    EXPECT_FALSE(p["info"]["properties"].isMember("Extra"));  // no JSON form
+    // Texts are left out when empty; numbers and nested records never.
+    std::set<std::string> required;
+    for (const Json::Value& k : sys["required"]) required.insert(k.asString());
+    EXPECT_EQ(1u, required.count("dst"));
+    EXPECT_EQ(1u, required.count("info"));
+    EXPECT_EQ(0u, required.count("hostname"));
+    EXPECT_EQ(p.size(), required.size() + 1);
+
+    const Json::Value time = SchemaOf("JXTIME_HMS");
+    EXPECT_EQ("array", time["type"].asString());
+    ASSERT_EQ(4u, time["prefixItems"].size());
+    EXPECT_EQ(2147483647u, time["prefixItems"][0]["maximum"].asUInt());
+    EXPECT_EQ(999u, time["prefixItems"][3]["maximum"].asUInt());
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 32768, "default": 4})",
+                   SchemaOf("JXMASK")["properties"]["num"]);
+    EXPECT_TRUE(SchemaOf("JXARRAY_UINT")["properties"].isMember("val"));
+}
+
+// The schema rejects what reading would change, so that a valid document
+// is one a device keeps as it is.
+TEST(CatalogSchema, RejectsWhatReadingWouldChange) {
+    const Json::Value schema = SchemaOf("ZEBCFG_SYS");
+    const Json::Value reset = EntryResetForm(*IZEBCatalog::Find("ZEBCFG_SYS"));
+    const struct {
+        const char* fault;  // the path that must be named
+        std::function<void(Json::Value&)> change;
+    } cases[] = {
+        {"$.Video_std: above", [](Json::Value& j) { j["Video_std"] = 8; }},
+        {"$.time_zone: below", [](Json::Value& j) { j["time_zone"] = -1; }},
+        {"$.Video_std: not of type", [](Json::Value& j) { j["Video_std"] = 1.5; }},
+        {"$.hostname: not of type", [](Json::Value& j) { j["hostname"] = 7; }},
+        {"$.Language_mask: fewer", [](Json::Value& j) { j["Language_mask"].resize(1); }},
+        {"$.Language_mask[1]: above", [](Json::Value& j) { j["Language_mask"][1] = 4294967296.0; }},
+        {"$.dst: not of type", [](Json::Value& j) { j["dst"] = 5; }},
+        {"$.info.Ethnet: above", [](Json::Value& j) { j["info"]["Ethnet"] = 9; }},
+        {"$.Colour: no value", [](Json::Value& j) { j["Colour"] = "red"; }},
+        {"$: lacks the required member \"Flag\"", [](Json::Value& j) { j.removeMember("Flag"); }},
+    };
+    for (const auto& c : cases) {
+        Json::Value doc = reset;
+        c.change(doc);
+        EXPECT_NE(std::string::npos, SchemaValidator::Validate(doc, schema).find(c.fault)) << c.fault;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ steps of later records
+// A small record with the steps that no catalogued record uses yet: a fixed
+// array of nested records that may write nothing, a run of day schedules, a
+// text without a built-in default and one with no JSON form.
+
+struct SchemaLabel {
+    char* text;
+};
+
+struct SchemaSample {
+    u8 level;
+    SchemaLabel labels[2];
+    ZEBCFG_SCHEDAY days[3];
+    char* note;
+    char* extra;
+};
+
+namespace zeb {
+
+template <>
+struct Record<SchemaLabel> {
+    template <class V>
+    static void Fields(V& v) {
+        v.text("Text", &SchemaLabel::text, nullptr);
+    }
+    static void Exchange(Json::Value& j, SchemaLabel* r, int mode, const SchemaLabel* def) {
+        ExchangeFields(j, r, mode, def);
+    }
+    static bool Clear(SchemaLabel* r) { return ClearFields(*r); }
+};
+
+template <>
+struct Record<SchemaSample> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num    ("Level",  &SchemaSample::level, 0, 9, 5);
+        v.objects("Labels", &SchemaSample::labels);
+        v.sche   ("Sche",   &SchemaSample::days);
+        v.text   ("Note",   &SchemaSample::note, "none");
+        v.hidden (          &SchemaSample::extra);
+    }
+};
+
+}  // namespace zeb
+
+namespace {
+
+TEST(CatalogSchema, StepsOfLaterRecords) {
+    const Json::Value schema = zeb::schema::Nested<SchemaSample>();
+    EXPECT_JSON_EQ(R"({"type": "object", "additionalProperties": false,
+        "properties": {
+            "Level": {"type": "integer", "minimum": 0, "maximum": 9, "default": 5},
+            "Labels": {"type": "array", "minItems": 2, "maxItems": 2,
+                       "items": {"type": ["object", "null"], "additionalProperties": false,
+                                 "properties": {"Text": {"type": "string"}}}},
+            "Sche": {"type": "string", "contentEncoding": "base64", "minLength": 80, "maxLength": 80,
+                     "description": "3 day schedules packed in 60 bytes (20 a segment), as Base64"},
+            "Note": {"type": "string", "default": "none"}},
+        "required": ["Level", "Labels", "Sche"]})",
+                   schema);
+
+    SchemaSample rec = {};
+    CJXString::Clone(&rec.labels[1].text, "b", 0);
+    rec.days[2].mask = 7;
+    Json::Value written;
+    zeb::ExchangeFields(written, &rec, 0, static_cast<const SchemaSample*>(nullptr));
+    EXPECT_TRUE(written["Labels"][0].isNull());
+    EXPECT_EQ("", SchemaValidator::Validate(written, schema));
+    written["Sche"] = "AAAA";
+    EXPECT_NE("", SchemaValidator::Validate(written, schema));
+    zeb::ClearFields(rec);
+}
+
+// Steps whose schema is drawn from the list alone: fixed arrays of one-key
+// objects, a schedule run inside an object, and a nested record the list
+// leaves to the record's own exchange.
+struct SchemaLater {
+    u16 rates[2];
+    char* hosts[3];
+    ZEBCFG_SCHEDAY days[1];
+    JXMASK area;
+};
+
+}  // namespace
+
+namespace zeb {
+
+template <>
+struct Record<SchemaLater> {
+    template <class V>
+    static void Fields(V& v) {
+        v.keyed      ("Rates", &SchemaLater::rates, "rate", 1, 9, 4);
+        v.textObjects("Hosts", &SchemaLater::hosts, "ip", "");
+        v.scheIn     ("Sche", "Sche", &SchemaLater::days);
+        v.embedded   (&SchemaLater::area);
+    }
+};
+
+}  // namespace zeb
+
+namespace {
+
+TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
+    Json::Value schema;
+    zeb::FieldSchema<SchemaLater>(schema);
+    EXPECT_JSON_EQ(R"({"type": "object", "additionalProperties": false,
+        "properties": {
+            "Rates": {"type": "array", "minItems": 2, "maxItems": 2,
+                      "items": {"type": "object", "additionalProperties": false, "required": ["rate"],
+                                "properties": {"rate": {"type": "integer", "minimum": 1, "maximum": 9, "default": 4}}}},
+            "Hosts": {"type": "array", "minItems": 3, "maxItems": 3,
+                      "items": {"type": ["object", "null"], "additionalProperties": false,
+                                "properties": {"ip": {"type": "string", "default": ""}}}},
+            "Sche": {"type": "object", "additionalProperties": false, "required": ["Sche"],
+                     "properties": {"Sche": {"type": "string", "contentEncoding": "base64", "minLength": 28,
+                         "maxLength": 28, "description": "1 day schedules packed in 20 bytes (20 a segment), as Base64"}}}},
+        "required": ["Rates", "Hosts", "Sche"]})",
+                   schema);
+    const Json::Value doc = Parse(R"({"Rates": [{"rate": 1}, {"rate": 9}], "Hosts": [null, {"ip": "10.0.0.1"}, null],
+        "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}})");
+    EXPECT_EQ("", SchemaValidator::Validate(doc, schema));
+
+    zeb::schema::Optional(schema, "Hosts");
+    zeb::schema::Optional(schema, "Nothing");
+    EXPECT_JSON_EQ(R"(["Rates", "Sche"])", schema["required"]);
+    zeb::schema::Optional(schema, "Rates");
+    zeb::schema::Optional(schema, "Sche");
+    EXPECT_FALSE(schema.isMember("required"));
+
+    // A record's own rules: null elements, and a mask written into the
+    // owner's object.
+    zeb::schema::AllowNull(schema["properties"]["Rates"]["items"]);
+    zeb::schema::Embed(schema, zeb::schema::Nested<JXMASK>());
+    const Json::Value rules = Parse(R"({"Rates": [null, {"rate": 2}], "Hosts": [null, null, null],
+        "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}, "num": 1, "mask": [5]})");
+    EXPECT_EQ("", SchemaValidator::Validate(rules, schema));
+    EXPECT_JSON_EQ(R"(["num"])", schema["required"]);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// zebcfg: the records' JSON forms at the command line.
+//
+// Exit status: 0 success (check: nothing found; diff: equal), 1 check found
+// something or diff found differences, 2 a usage or input error. Results go
+// to standard output, built whole before anything is written; diagnostics
+// go to standard error.
+#include <ZEBConfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "io.h"
+#include "walk.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: zebcfg [--compact] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Reads and writes the JSON forms of the recorder's configuration records\n"
+    "as a device does.\n"
+    "\n"
+    "commands:\n"
+    "  list                          every record type with its description\n"
+    "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
+    "  normalize TYPE [FILE] [--def FILE]\n"
+    "                                what a device stores when it reads FILE\n"
+    "  check TYPE [FILE]             every value that reading FILE changes and\n"
+    "                                every member the record does not know\n"
+    "  diff TYPE A B                 the paths whose values differ between two\n"
+    "                                configurations, both normalized\n"
+    "  schema TYPE                   JSON Schema of the record's written form\n"
+    "\n"
+    "options:\n"
+    "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
+    "                defaults (defaults, normalize)\n"
+    "  --compact     JSON on one line\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "TYPE is a record name as 'zebcfg list' shows it, in any case. A FILE of\n"
+    "\"-\", or none, is standard input. In check and diff the values of\n"
+    "secret members (passwords, keys, community names) show as (hidden).\n"
+    "\n"
+    "exit status: 0 success (check: nothing found, diff: no difference),\n"
+    "1 check found something or diff found differences, 2 usage or input error.\n";
+
+constexpr int kOk = 0;
+constexpr int kFound = 1;
+constexpr int kError = 2;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
+    return kError;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\nTry 'zebcfg --help' for more information.\n", message.c_str());
+    return kError;
+}
+
+int Emit(const std::string& text) {
+    if (!zebcfg::WriteOut(text)) return Fail("cannot write to standard output");
+    return kOk;
+}
+
+struct Options {
+    bool compact = false;
+    bool help = false;
+    bool version = false;
+    bool hasDef = false;
+    std::string def;
+    std::vector<std::string> operands;
+};
+
+// Options may stand anywhere; "--" ends them; "-" is an operand.
+bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+            o.operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--compact") {
+            o.compact = true;
+        } else if (arg == "--def" || arg.compare(0, 6, "--def=") == 0) {
+            if (o.hasDef) {
+                error = "--def given twice";
+                return false;
+            }
+            if (arg == "--def") {
+                if (i + 1 >= argc) {
+                    error = "--def needs a FILE";
+                    return false;
+                }
+                o.def = argv[++i];
+            } else {
+                o.def = arg.substr(6);
+            }
+            o.hasDef = true;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ records
+
+class Session {
+ public:
+    Session(const IZEBCatalogEntry& entry, bool compact) : entry_(entry), compact_(compact) {}
+
+    // The JSON kind of the record's form: "object", or "array" for the time of day.
+    std::string FormKind() const {
+        Json::Value schema;
+        if (!entry_.Schema(schema)) return "object";
+        const Json::Value& type = schema["type"];
+        return type.isArray() ? type[0].asString() : type.asString();
+    }
+
+    // Reads and parses `file`, whose top level must be of the record's kind.
+    bool Load(const std::string& file, Json::Value& json, std::string& error) const {
+        if (!zebcfg::ReadJson(file, json, error)) return false;
+        const std::string kind = FormKind();
+        if ((kind == "array" && !json.isArray()) || (kind == "object" && !json.isObject())) {
+            error = zebcfg::InputName(file) + ": a " + entry_.Name() + " is a JSON " + kind;
+            return false;
+        }
+        return true;
+    }
+
+    Json::Value Empty() const { return Json::Value(FormKind() == "array" ? Json::arrayValue : Json::objectValue); }
+
+    // What a device stores: reset (with the default record), read, write.
+    bool Normalize(const Json::Value& input, const IZEBCatalogRecord* def, Json::Value& out) const {
+        IZEBCatalogRecord rec(entry_);
+        Json::Value scratch = Empty();
+        Json::Value read = input;  // reading changes the JSON it reads
+        out = Empty();
+        return rec.Get() != nullptr && rec.Exchange(scratch, 3, def) && rec.Exchange(read, 1, def) &&
+               rec.Exchange(out, 0);
+    }
+
+    std::string Text(const Json::Value& value) const { return zebcfg::JsonText(value, compact_); }
+
+ private:
+    const IZEBCatalogEntry& entry_;
+    bool compact_;
+};
+
+int List() {
+    std::size_t width = 0;
+    for (const IZEBCatalogEntry& e : IZEBCatalog::All()) width = std::max(width, std::strlen(e.Name()));
+    std::string text;
+    for (const IZEBCatalogEntry& e : IZEBCatalog::All()) {
+        std::string name = e.Name();
+        text += name + std::string(width + 2 - name.size(), ' ') + e.Description() + "\n";
+    }
+    return Emit(text);
+}
+
+// The default record from --def: reset, then read from the file.
+bool LoadDefault(const Session& s, const Options& o, IZEBCatalogRecord& def, std::string& error) {
+    Json::Value json;
+    if (!s.Load(o.def, json, error)) return false;
+    Json::Value scratch = s.Empty();
+    if (def.Get() == nullptr || !def.Exchange(scratch, 3) || !def.Exchange(json, 1)) {
+        error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& o) {
+    const std::vector<std::string>& ops = o.operands;
+    if (ops.empty()) return Usage("no command given");
+    const std::string& command = ops[0];
+
+    struct Shape {
+        const char* name;
+        std::size_t minOperands;  // after the command
+        std::size_t maxOperands;
+        bool takesDef;
+    };
+    static const Shape shapes[] = {
+        {"list", 0, 0, false},  {"defaults", 1, 1, true}, {"normalize", 1, 2, true},
+        {"check", 1, 2, false}, {"diff", 3, 3, false},    {"schema", 1, 1, false},
+    };
+    const Shape* shape = nullptr;
+    for (const Shape& s : shapes)
+        if (command == s.name) shape = &s;
+    if (shape == nullptr) return Usage("unknown command '" + command + "'");
+    const std::size_t n = ops.size() - 1;
+    if (n < shape->minOperands) return Usage(command + ": missing " + (n == 0 ? "TYPE" : "FILE"));
+    if (n > shape->maxOperands) return Usage(command + ": too many arguments");
+    if (o.hasDef && !shape->takesDef) return Usage(command + ": --def is not an option of this command");
+
+    if (command == "list") return List();
+
+    const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
+    if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
+    Session s(*entry, o.compact);
+
+    // Standard input can be read once only.
+    std::vector<std::string> inputs(ops.begin() + 2, ops.end());
+    if ((command == "normalize" || command == "check") && inputs.empty()) inputs.push_back("-");
+    if (o.hasDef) inputs.push_back(o.def);
+    if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1)
+        return Usage("standard input (\"-\") can be given only once");
+
+    std::string error;
+    if (command == "schema") {
+        Json::Value schema;
+        if (!entry->Schema(schema)) return Fail("out of memory");
+        return Emit(s.Text(schema));
+    }
+
+    IZEBCatalogRecord def(*entry);
+    if (o.hasDef && !LoadDefault(s, o, def, error)) return Fail(error);
+    const IZEBCatalogRecord* defRec = o.hasDef ? &def : nullptr;
+
+    if (command == "defaults") {
+        Json::Value out;
+        if (!s.Normalize(s.Empty(), defRec, out)) return Fail("out of memory");
+        return Emit(s.Text(out));
+    }
+
+    if (command == "normalize" || command == "check") {
+        Json::Value input;
+        if (!s.Load(inputs[0], input, error)) return Fail(error);
+        Json::Value stored;
+        if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
+        if (command == "normalize") return Emit(s.Text(stored));
+
+        Json::Value schema;
+        if (!entry->Schema(schema)) return Fail("out of memory");
+        std::string text;
+        const std::vector<std::string> findings = zebcfg::Check(input, stored, schema);
+        for (const std::string& line : findings) text += line + "\n";
+        const int written = Emit(text);
+        return written != kOk ? written : findings.empty() ? kOk : kFound;
+    }
+
+    // diff
+    Json::Value a;
+    Json::Value b;
+    if (!s.Load(ops[2], a, error) || !s.Load(ops[3], b, error)) return Fail(error);
+    Json::Value na;
+    Json::Value nb;
+    if (!s.Normalize(a, nullptr, na) || !s.Normalize(b, nullptr, nb)) return Fail("out of memory");
+    std::string text;
+    const std::vector<std::string> differences = zebcfg::Diff(na, nb);
+    for (const std::string& line : differences) text += line + "\n";
+    const int written = Emit(text);
+    return written != kOk ? written : differences.empty() ? kOk : kFound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options o;
+        std::string error;
+        if (!ParseArguments(argc, argv, o, error)) return Usage(error);
+        if (o.help) return Emit(kUsage);
+        if (o.version) return Emit("zebcfg (ZEBConfig) " ZEBCFG_VERSION "\n");
+        return Run(o);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    }
+}
