@@ -7,6 +7,7 @@
 //   <REC>/read/hand   the same by hand
 //   <REC>/check/lib   validate the sample
 //   <REC>/reset/lib   reset a record to its built-in defaults
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,9 +28,90 @@ struct Held {
     ~Held() { C::Clear(&rec); }
 };
 
-// A roughened copy of `json`: every member or element in turn, counted from
-// `offset`, is kept, put out of range, made a text, made null, removed or
-// made a fraction; objects and arrays that are kept are roughened inside.
+// ---------------------------------------------------------------- inputs for the agreement check
+
+bool IsContainer(const Json::Value& v) { return v.isObject() || v.isArray(); }
+
+// Stands for "remove the member" (an element becomes null instead).
+const Json::Value& Removed() {
+    static const Json::Value removed("\x01removed");
+    return removed;
+}
+
+void Put(Json::Value& parent, const std::string& key, Json::Value& at, const Json::Value& to) {
+    if (&to == &Removed())
+        parent.removeMember(key);
+    else
+        at = to;
+}
+
+void PutAt(Json::Value& at, const Json::Value& to) { at = &to == &Removed() ? Json::Value() : to; }
+
+// Every number, text and flag of `json` becomes `to` (or goes); objects and
+// arrays stay and are gone through.
+void EachLeaf(Json::Value& json, const Json::Value& to) {
+    if (json.isObject()) {
+        for (const std::string& key : json.getMemberNames()) {
+            Json::Value& m = json[key];
+            if (IsContainer(m))
+                EachLeaf(m, to);
+            else
+                Put(json, key, m, to);
+        }
+    } else if (json.isArray()) {
+        for (Json::Value& e : json) {
+            if (IsContainer(e))
+                EachLeaf(e, to);
+            else
+                PutAt(e, to);
+        }
+    }
+}
+
+// Every object or array `depth` levels down (1: members of `json`) becomes
+// `to` (or goes).
+void EachContainer(Json::Value& json, const Json::Value& to, int depth) {
+    if (json.isObject()) {
+        for (const std::string& key : json.getMemberNames()) {
+            Json::Value& m = json[key];
+            if (!IsContainer(m)) continue;
+            if (depth == 1)
+                Put(json, key, m, to);
+            else
+                EachContainer(m, to, depth - 1);
+        }
+    } else if (json.isArray()) {
+        for (Json::Value& e : json) {
+            if (!IsContainer(e)) continue;
+            if (depth == 1)
+                PutAt(e, to);
+            else
+                EachContainer(e, to, depth - 1);
+        }
+    }
+}
+
+// Every array `depth` levels down keeps only its first element.
+void EachShortened(Json::Value& json, int depth) {
+    if (!IsContainer(json)) return;
+    for (Json::Value& e : json) {
+        if (!IsContainer(e)) continue;
+        if (depth == 1 && e.isArray())
+            e.resize(1);
+        else if (depth > 1)
+            EachShortened(e, depth - 1);
+    }
+}
+
+int Depth(const Json::Value& json) {
+    int deepest = 0;
+    if (IsContainer(json))
+        for (const Json::Value& e : json) deepest = std::max(deepest, 1 + Depth(e));
+    return deepest;
+}
+
+// A mixed roughening: member after member, counted from `counter`, is kept,
+// put out of range, made a text, made null, removed or made a fraction.
 void Roughen(Json::Value& json, unsigned& counter) {
     if (json.isObject()) {
         for (const std::string& key : json.getMemberNames()) {
@@ -44,8 +126,7 @@ void Roughen(Json::Value& json, unsigned& counter) {
             }
         }
     } else if (json.isArray()) {
-        for (Json::ArrayIndex i = 0; i < json.size(); ++i) {
-            Json::Value& e = json[i];
+        for (Json::Value& e : json) {
             switch (counter++ % 5) {
                 case 0: Roughen(e, counter); break;
                 case 1: if (e.isNumeric()) e = Json::Value(4294967295u); break;
@@ -55,6 +136,42 @@ void Roughen(Json::Value& json, unsigned& counter) {
             }
         }
     }
+}
+
+// The JSON a record was written to, and copies of it in which every number
+// or text in turn takes each awkward value (beyond either end of a range,
+// negative, a fraction, too large for any field, of the wrong type, null,
+// missing), every nested object or array at each depth is replaced, removed
+// or (an array) cut short, and a few mixed ones.
+std::vector<Json::Value> Inputs(const Json::Value& written) {
+    std::vector<Json::Value> inputs{written};
+    const Json::Value leaves[] = {Json::Value(70000), Json::Value(-1),  Json::Value(0),   Json::Value(4294967295u),
+                                  Json::Value(7.9),   Json::Value(-7.9), Json::Value(1e20), Json::Value("7"),
+                                  Json::Value(""),    Json::Value(true), Json::Value()};
+    for (const Json::Value& to : leaves) {
+        inputs.push_back(written);
+        EachLeaf(inputs.back(), to);
+    }
+    inputs.push_back(written);
+    EachLeaf(inputs.back(), Removed());
+    const Json::Value containers[] = {Json::Value(5), Json::Value("x"), Json::Value(), Json::Value(Json::arrayValue),
+                                      Json::Value(Json::objectValue)};
+    for (int depth = 1; depth <= Depth(written); ++depth) {
+        for (const Json::Value& to : containers) {
+            inputs.push_back(written);
+            EachContainer(inputs.back(), to, depth);
+        }
+        inputs.push_back(written);
+        EachContainer(inputs.back(), Removed(), depth);
+        inputs.push_back(written);
+        EachShortened(inputs.back(), depth);
+    }
+    for (unsigned offset = 1; offset < 12; ++offset) {
+        inputs.push_back(written);
+        unsigned counter = offset;
+        Roughen(inputs.back(), counter);
+    }
+    return inputs;
 }
 
 // Whether the hand side does what the library does; prints the first
@@ -72,11 +189,9 @@ bool Agrees() {
                      lib.toStyledString().c_str(), hand.toStyledString().c_str());
         return false;
     }
-    const Json::Value written = lib;
-    for (unsigned offset = 0; offset < 12; ++offset) {
-        Json::Value input = written;
-        unsigned counter = offset;
-        if (offset > 0) Roughen(input, counter);
+    const std::vector<Json::Value> inputs = Inputs(lib);
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        const Json::Value& input = inputs[n];
         Json::Value libJson = input, handJson = input;
         Held<C> byLib(sample.rec), byHand(sample.rec);
         C::Lib(libJson, &byLib.rec, 1);
@@ -85,9 +200,9 @@ bool Agrees() {
             Json::Value a, b;
             C::Lib(a, &byLib.rec, 0);
             C::Lib(b, &byHand.rec, 0);
-            std::fprintf(stderr, "%s: the hand read differs from the library's (roughening %u):\n"
+            std::fprintf(stderr, "%s: the hand read differs from the library's (input %zu):\n"
                          "input %s\nlibrary JSON %s\nhand JSON %s\nlibrary record %s\nhand record %s\n",
-                         C::Name(), offset, input.toStyledString().c_str(), libJson.toStyledString().c_str(),
+                         C::Name(), n, input.toStyledString().c_str(), libJson.toStyledString().c_str(),
                          handJson.toStyledString().c_str(), a.toStyledString().c_str(), b.toStyledString().c_str());
             return false;
         }
