@@ -478,19 +478,25 @@ struct Record<ZEBWORK_DAY>
 // instance of the record.
 // The static Exchange is written by the record itself.
 
-#define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
+// The holder instance, the virtual Exchange of the held record and the
+// record's own Release, Equals and Copy: what every releasing exchanger
+// shares, also those whose constructors or assignment are their own.
+#define ZEB_DEFINE_EXCHANGER_SLOTS(CLS, REC)                                                               \
     template class IZEBCFGObjectT<REC>;                                                                    \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
+    void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
+    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
+    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+
+#define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
+    ZEB_DEFINE_EXCHANGER_SLOTS(CLS, REC)                                                                   \
     CLS::CLS() {}                                                                                          \
     CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>() { Copy(this->m_config, other.m_config); }           \
     CLS::~CLS() { CLS::Release(); }                                                                        \
     CLS& CLS::operator=(const CLS& other) {                                                                \
         this->Copy(this->m_config, other.m_config);                                                        \
         return *this;                                                                                      \
-    }                                                                                                      \
-    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
-    void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
-    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
-    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+    }
 
 #define ZEB_DEFINE_FLAT_EXCHANGER(CLS, REC)                                                                \
     template class IZEBCFGObjectT<REC>;                                                                    \
