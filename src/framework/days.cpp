@@ -94,13 +94,12 @@ void IZEBConfigSCHEDay::Exchange(Json::Value& json, const char* key, ZEBCFG_SCHE
             IZEBCFGObject::SetValue(json, key, text.get());
             break;
         }
-        case 1: {
-            char* text = nullptr;
-            IZEBCFGObject::Exchange(json, key, text, nullptr, 1);
-            Decode(text, days, count);
-            std::free(text);
+        case 1:
+            // Decoded straight from the JSON's own text, which nothing
+            // changes meanwhile; reading it removes a null member as a text
+            // field's reading does.
+            Decode(zeb::prim::GetValue(json, key, static_cast<const char*>(nullptr)), days, count);
             break;
-        }
         case 3: {
             char* text = def ? Encode(def, count) : nullptr;
             Decode(text, days, count);

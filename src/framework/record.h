@@ -52,6 +52,7 @@
 #include "ZEBDay.h"
 #include "ZEBValue.h"
 #include "ZEBObject.h"
+#include "framework/primitives.h"
 
 namespace zeb {
 
@@ -78,37 +79,37 @@ struct ExchangeVisitor {
 
     template <class T>
     void num(const char* key, T R::*f, Same<T> min, Same<T> max, Same<T> builtin) {
-        IZEBCFGObject::Exchange(json, key, rec->*f, min, max, def ? def->*f : builtin, mode);
+        prim::Exchange(json, key, rec->*f, min, max, def ? def->*f : builtin, mode);
     }
     void wide(const char* key, u64 R::*f, u64 builtin) {
-        IZEBCFGObject::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
+        prim::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
     }
     void text(const char* key, char* R::*f, const char* builtin) {
-        IZEBCFGObject::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
+        prim::Exchange(json, key, rec->*f, def ? def->*f : builtin, mode);
     }
     template <class T>
     void hidden(T R::*) {}
     template <class S>
     void object(const char* key, S R::*f) {
-        Record<S>::Exchange(IZEBCFGObject::GetObj(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
+        Record<S>::Exchange(prim::GetObj(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
     }
     template <class S>
     void array(const char* key, S R::*f) {
-        Record<S>::Exchange(IZEBCFGObject::GetArray(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
+        Record<S>::Exchange(prim::GetArray(json, key), &(rec->*f), mode, def ? &(def->*f) : nullptr);
     }
     template <class S, std::size_t N>
     void objects(const char* key, S (R::*f)[N]) {
-        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        Json::Value& list = prim::GetArray(json, key);
         for (std::size_t i = 0; i < N; ++i)
-            Record<S>::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), &(rec->*f)[i], mode,
+            Record<S>::Exchange(prim::GetObj(list, static_cast<int>(i)), &(rec->*f)[i], mode,
                                 def ? &(def->*f)[i] : nullptr);
     }
     template <class T, std::size_t N>
     void keyed(const char* key, T (R::*f)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin) {
-        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        Json::Value& list = prim::GetArray(json, key);
         for (std::size_t i = 0; i < N; ++i)
-            IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), item, (rec->*f)[i], min, max,
-                                    def ? (def->*f)[i] : builtin, mode);
+            prim::Exchange(prim::GetObj(list, static_cast<int>(i)), item, (rec->*f)[i], min, max,
+                           def ? (def->*f)[i] : builtin, mode);
     }
     template <class S, std::size_t N>
     void sche(const char* key, S (R::*f)[N]) {
@@ -118,16 +119,16 @@ struct ExchangeVisitor {
     // element of another kind becomes null) and its text travels under `inner`.
     template <std::size_t N>
     void textObjects(const char* key, char* (R::*f)[N], const char* inner, const char* builtin) {
-        Json::Value& list = IZEBCFGObject::GetArray(json, key);
+        Json::Value& list = prim::GetArray(json, key);
         for (std::size_t i = 0; i < N; ++i)
-            IZEBCFGObject::Exchange(IZEBCFGObject::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i],
-                                    def ? (def->*f)[i] : builtin, mode);
+            prim::Exchange(prim::GetObj(list, static_cast<int>(i)), inner, (rec->*f)[i], def ? (def->*f)[i] : builtin,
+                           mode);
     }
     template <class S>
     void embedded(S R::*) {}
     template <class S, std::size_t N>
     void scheIn(const char* key, const char* inner, S (R::*f)[N]) {
-        IZEBConfigSCHEDay::Exchange(IZEBCFGObject::GetObj(json, key), inner, rec->*f, static_cast<int>(N), mode,
+        IZEBConfigSCHEDay::Exchange(prim::GetObj(json, key), inner, rec->*f, static_cast<int>(N), mode,
                                     def ? def->*f : nullptr);
     }
 };
@@ -477,19 +478,25 @@ struct Record<ZEBWORK_DAY>
 // instance of the record.
 // The static Exchange is written by the record itself.
 
-#define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
+// The holder instance, the virtual Exchange of the held record and the
+// record's own Release, Equals and Copy: what every releasing exchanger
+// shares, also those whose constructors or assignment are their own.
+#define ZEB_DEFINE_EXCHANGER_SLOTS(CLS, REC)                                                               \
     template class IZEBCFGObjectT<REC>;                                                                    \
+    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
+    void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
+    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
+    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+
+#define ZEB_DEFINE_EXCHANGER(CLS, REC)                                                                     \
+    ZEB_DEFINE_EXCHANGER_SLOTS(CLS, REC)                                                                   \
     CLS::CLS() {}                                                                                          \
     CLS::CLS(const CLS& other) : IZEBCFGObjectT<REC>() { Copy(this->m_config, other.m_config); }           \
     CLS::~CLS() { CLS::Release(); }                                                                        \
     CLS& CLS::operator=(const CLS& other) {                                                                \
         this->Copy(this->m_config, other.m_config);                                                        \
         return *this;                                                                                      \
-    }                                                                                                      \
-    void CLS::Exchange(Json::Value& json, int mode, const REC* def) { Exchange(json, &this->m_config, mode, def); } \
-    void CLS::Release() { REC##_Clear(&this->m_config); }                                                  \
-    bool CLS::Equals(const REC& a, const REC& b) { return REC##_Equals(&a, &b); }                          \
-    void CLS::Copy(REC& dst, const REC& src) { REC##_Copy(&dst, &src); }
+    }
 
 #define ZEB_DEFINE_FLAT_EXCHANGER(CLS, REC)                                                                \
     template class IZEBCFGObjectT<REC>;                                                                    \

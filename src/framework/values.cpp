@@ -11,15 +11,15 @@ void ExchangeCounted(Json::Value& json, Block* block, int mode, const Block* def
     if (block == nullptr || !zeb::KnownMode(mode)) return;
     const zeb::CountedForm& form = zeb::Record<Block>::kForm;
     unsigned n = block->num;
-    IZEBCFGObject::Exchange(json, form.count, n, 0u, form.maxCount, def ? def->num : form.defaultCount, mode);
+    zeb::prim::Exchange(json, form.count, n, 0u, form.maxCount, def ? def->num : form.defaultCount, mode);
     if (n != block->num) init(block, n * form.initPerEntry);
     if (block->num == 0 || block->*words == nullptr) return;
 
-    Json::Value& list = IZEBCFGObject::GetArray(json, form.member);
+    Json::Value& list = zeb::prim::GetArray(json, form.member);
     const bool useDef = def != nullptr && def->num == block->num && def->*words != nullptr;
     for (u32 i = 0; i < block->num; ++i)
-        IZEBCFGObject::Exchange(list, static_cast<int>(i), (block->*words)[i], 0u, 0xFFFFFFFFu,
-                                useDef ? (def->*words)[i] : 0u, mode);
+        zeb::prim::Exchange(list, static_cast<int>(i), (block->*words)[i], 0u, 0xFFFFFFFFu,
+                            useDef ? (def->*words)[i] : 0u, mode);
 }
 
 }  // namespace
@@ -38,8 +38,8 @@ void IZEBConfigArrayUINT::Exchange(Json::Value& json, JXARRAY_UINT* array, int m
 
 void IZEBConfigTimeHMS::Exchange(Json::Value& json, JXTIME_HMS* time, int mode, const JXTIME_HMS* def) {
     if (time == nullptr || !zeb::KnownMode(mode)) return;
-    IZEBCFGObject::Exchange(json, 0, time->hour, 0u, 2147483647u, def ? def->hour : 0u, mode);
-    IZEBCFGObject::Exchange(json, 1, time->minute, u8(0), u8(59), def ? def->minute : u8(0), mode);
-    IZEBCFGObject::Exchange(json, 2, time->second, u8(0), u8(59), def ? def->second : u8(0), mode);
-    IZEBCFGObject::Exchange(json, 3, time->millisecond, u16(0), u16(999), def ? def->millisecond : u16(0), mode);
+    zeb::prim::Exchange(json, 0, time->hour, 0u, 2147483647u, def ? def->hour : 0u, mode);
+    zeb::prim::Exchange(json, 1, time->minute, u8(0), u8(59), def ? def->minute : u8(0), mode);
+    zeb::prim::Exchange(json, 2, time->second, u8(0), u8(59), def ? def->second : u8(0), mode);
+    zeb::prim::Exchange(json, 3, time->millisecond, u16(0), u16(999), def ? def->millisecond : u16(0), mode);
 }

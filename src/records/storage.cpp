@@ -5,20 +5,14 @@ ZEB_DEFINE_EXCHANGER(IZEBConfigHDDGroup, ZEBCFG_HDDGROUP)
 ZEB_DEFINE_EXCHANGER(IZEBConfigHDDPhy, ZEBCFG_HDDPHY)
 ZEB_DEFINE_EXCHANGER(IZEBConfigStorage, ZEBCFG_STORAGE)
 
-// IZEBConfigHDD's assignment is virtual and returns nothing, so its members
-// are written out here rather than by ZEB_DEFINE_EXCHANGER.
-template class IZEBCFGObjectT<ZEBCFG_HDD>;
+// IZEBConfigHDD's assignment is virtual and returns nothing: its
+// constructors, destructor and assignment are written out here.
+ZEB_DEFINE_EXCHANGER_SLOTS(IZEBConfigHDD, ZEBCFG_HDD)
 IZEBConfigHDD::IZEBConfigHDD() {}
 IZEBConfigHDD::IZEBConfigHDD(const IZEBConfigHDD& other) : IZEBCFGObjectT<ZEBCFG_HDD>() {
     Copy(m_config, other.m_config);
 }
 IZEBConfigHDD::~IZEBConfigHDD() { IZEBConfigHDD::Release(); }
-void IZEBConfigHDD::Exchange(Json::Value& json, int mode, const ZEBCFG_HDD* def) {
-    Exchange(json, &m_config, mode, def);
-}
-void IZEBConfigHDD::Release() { ZEBCFG_HDD_Clear(&m_config); }
-bool IZEBConfigHDD::Equals(const ZEBCFG_HDD& a, const ZEBCFG_HDD& b) { return ZEBCFG_HDD_Equals(&a, &b); }
-void IZEBConfigHDD::Copy(ZEBCFG_HDD& dst, const ZEBCFG_HDD& src) { ZEBCFG_HDD_Copy(&dst, &src); }
 // Both work on the held disks directly, not through Copy and Equals.
 void IZEBConfigHDD::operator=(const IZEBConfigHDD& other) { ZEBCFG_HDD_Copy(&m_config, &other.m_config); }
 bool IZEBConfigHDD::operator==(const IZEBConfigHDD& other) {

@@ -15,9 +15,9 @@ void Drop(Json::Value& json, const char* key) {
 
 }  // namespace
 
-// IZEBConfigURI has no default constructor, so its members are written out
-// here rather than by ZEB_DEFINE_EXCHANGER.
-template class IZEBCFGObjectT<ZEBCFG_URI>;
+// IZEBConfigURI has no default constructor: its constructor, destructor and
+// assignment are written out here.
+ZEB_DEFINE_EXCHANGER_SLOTS(IZEBConfigURI, ZEBCFG_URI)
 IZEBConfigURI::IZEBConfigURI(const IZEBConfigURI& other) : IZEBCFGObjectT<ZEBCFG_URI>() {
     Copy(m_config, other.m_config);
 }
@@ -26,12 +26,6 @@ IZEBConfigURI& IZEBConfigURI::operator=(const IZEBConfigURI& other) {
     Copy(m_config, other.m_config);
     return *this;
 }
-void IZEBConfigURI::Exchange(Json::Value& json, int mode, const ZEBCFG_URI* def) {
-    Exchange(json, &m_config, mode, def);
-}
-void IZEBConfigURI::Release() { ZEBCFG_URI_Clear(&m_config); }
-bool IZEBConfigURI::Equals(const ZEBCFG_URI& a, const ZEBCFG_URI& b) { return ZEBCFG_URI_Equals(&a, &b); }
-void IZEBConfigURI::Copy(ZEBCFG_URI& dst, const ZEBCFG_URI& src) { ZEBCFG_URI_Copy(&dst, &src); }
 
 ZEB_DEFINE_EXCHANGER(IZEBConfigURIDevice, ZEBCFG_DEVURI)
 ZEB_DEFINE_EXCHANGER(IZEBConfigURIChannel, ZEBCFG_CHANURI)

@@ -24,6 +24,26 @@ int UsedRows(int used, int count) {
 
 bool InTable(int row, int count) { return row >= 0 && row < count; }
 
+// Element i of an array (or null), for i = 0, 1, 2, ... in turn: what
+// rows[i] gives, a missing element created as null, but found by stepping
+// through the array rather than by a lookup from its root for every row,
+// which made reading and writing n rows cost n log n.
+class RowWalk {
+ public:
+    explicit RowWalk(Json::Value& rows) : m_rows(rows), m_next(rows.begin()), m_end(rows.end()) {}
+
+    Json::Value& At(int i) {
+        const Json::ArrayIndex index = static_cast<Json::ArrayIndex>(i);
+        if (m_next != m_end && m_next.index() == index) return *m_next++;
+        return m_rows[index];  // a gap: created, as rows[i] creates it
+    }
+
+ private:
+    Json::Value& m_rows;
+    Json::Value::iterator m_next;
+    Json::Value::iterator m_end;
+};
+
 // Leaves a mutex for its lifetime and enters it again, without limit, at the end.
 class Unlocked {
  public:
@@ -81,15 +101,21 @@ void IZEBCFGTable::ReadRows(Json::Value& rows, RowSlot slot) {
     State = 1;
     const int used = Bounded(rows.size(), Count);
     CountUsed = used;
-    for (int i = 0; i < used; ++i) (this->*slot)(rows[static_cast<Json::ArrayIndex>(i)], i);
+    RowWalk walk(rows);
+    for (int i = 0; i < used; ++i) (this->*slot)(walk.At(i), i);
 }
 
 void IZEBCFGTable::WriteRows(Json::Value& rows, RowSlot slot) {
     State = 0;
     const int used = UsedRows(CountUsed, Count);
     if (!rows.isArray()) rows = Json::Value(Json::arrayValue);
+    // JsonCpp's resize throws when an array it shortens has no element just
+    // below the new size (an array set element by element can have gaps);
+    // that element is written below anyway, so it is made first.
+    if (used > 0 && rows.size() > static_cast<Json::ArrayIndex>(used)) rows[static_cast<Json::ArrayIndex>(used - 1)];
     rows.resize(static_cast<Json::ArrayIndex>(used));
-    for (int i = 0; i < used; ++i) (this->*slot)(rows[static_cast<Json::ArrayIndex>(i)], i);
+    RowWalk walk(rows);
+    for (int i = 0; i < used; ++i) (this->*slot)(walk.At(i), i);
 }
 
 void IZEBCFGTable::EachRow(int row, int rows, RowSlot slot) {

@@ -263,6 +263,36 @@ TEST(TableRows, GetTableWritesExactlyTheUsedRows) {
     }
 }
 
+// An array built element by element may have gaps (JsonCpp keeps only the
+// elements set): each row still meets its own element, a gap is created as
+// null, and shortening such an array for GetTable throws nothing.
+TEST(TableRows, ArraysWithGapsMeetEachRowAtItsOwnElement) {
+    WorkdayTable reader(8, 0);
+    Json::Value rows(Json::arrayValue);
+    rows[3u] = RowsOf({4})[0];
+    rows[1u] = RowsOf({2})[0];
+    reader.SetTable(rows);
+    EXPECT_EQ(4, reader.GetCountUsed());
+    EXPECT_EQ("x1.0 x1.1 x1.2 x1.3", reader.TakeLog());
+    EXPECT_EQ("0 2 0 4 0 0 0 0", reader.WorkRows());
+    EXPECT_JSON_EQ(R"([{}, {"Workday": 2}, {}, {"Workday": 4}])", rows);
+
+    struct Case {
+        std::vector<unsigned> set;  // the elements present before GetTable
+    };
+    const Case cases[] = {{{1u}}, {{2u}}, {{0u, 5u}}, {{4u}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.back());
+        WorkdayTable writer(8, 3);
+        Fill(writer);
+        Json::Value out(Json::arrayValue);
+        for (unsigned i : c.set) out[i] = 7;
+        writer.GetTable(out);
+        EXPECT_JSON_EQ(R"([{"Workday": 1}, {"Workday": 2}, {"Workday": 3}])", out);
+        EXPECT_EQ("x0.0 x0.1 x0.2", writer.TakeLog());
+    }
+}
+
 TEST(TableRows, NonArrayLeavesTheTableAsItIs) {
     const char* values[] = {R"({"Workday": 5})", "5", R"("x")", "true", "1.5"};
     for (const char* v : values) {

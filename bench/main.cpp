@@ -1,0 +1,14 @@
+// The benchmark program: registers every benchmark, then runs what the
+// command line selects (the usual Google Benchmark flags).
+#include "suite.h"
+
+int main(int argc, char** argv) {
+    bench::RegisterRecords();
+    bench::RegisterTables();
+    bench::RegisterCommands();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
