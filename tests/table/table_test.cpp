@@ -73,6 +73,7 @@ class WorkdayTable : public IZEBCFGTable {
     }
     void UpdateRow(int index, int commit) override {
         if (!Slot("u", commit, index)) return;
+        if (commit) ++m_rowsCommitted;
         if (commit)
             m_committed[index] = m_work[index];
         else
@@ -99,6 +100,8 @@ class WorkdayTable : public IZEBCFGTable {
     u8& Committed(int i) { return m_committed[i].Workday; }
     u8& Default(int i) { return m_default[i].Workday; }
     int CommittedCount() { return CountCommitted; }
+    // Rows copied into the committed rows so far (counted under the lock).
+    long RowsCommitted() const { return m_rowsCommitted; }
 
     // Work, committed and default values of rows 0 .. n-1, e.g. "1 2 3".
     std::string Rows(std::vector<ZEBWORK_DAY>& rows) {
@@ -123,6 +126,7 @@ class WorkdayTable : public IZEBCFGTable {
 
  private:
     bool Has(int index) { return index >= 0 && index < GetCount(); }
+    long m_rowsCommitted = 0;
 
     bool Slot(const char* kind, int arg, int index) {
         ++g_lockedSlotCalls;
@@ -609,6 +613,81 @@ TEST(TableThreads, RowOperationsOfAllTablesAreSerialised) {
         }
     }
     EXPECT_GT(g_lockedSlotCalls, 0);
+}
+
+// Every commit that copies rows notifies its caller exactly once, while other
+// threads commit the same tables and run commands to completion: the rows
+// copied add up to what the notified commits account for, and every command
+// wakes every one of its waiters.
+TEST(TableThreads, NoNotificationIsLostBesideCommands) {
+    const int kTables = 2;
+    const int kRows = 5;
+    const int kThreads = 4;
+    const int kRounds = 200;
+    const int kCommands = 60;
+    std::vector<std::unique_ptr<WorkdayTable>> tables;
+    for (int i = 0; i < kTables; ++i) tables.emplace_back(new WorkdayTable(kRows, kRows, 200 + i, true));
+    std::atomic<long> notices{0};
+    for (auto& t : tables) {
+        t->OnCommitDo([&notices](int* result) {
+            *result |= 0x100;
+            ++notices;
+        });
+    }
+
+    std::atomic<long> notifiedAll{0}, notifiedOne{0}, unexpected{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) {
+        threads.emplace_back([&, n] {
+            for (int r = 0; r < kRounds; ++r) {
+                WorkdayTable& t = *tables[(n + r) % kTables];
+                std::vector<int> values(kRows);
+                for (int k = 0; k < kRows; ++k) values[k] = (n * 17 + r * 5 + k) % 100;
+                Json::Value in = RowsOf(values);
+                t.SetTable(in);
+                const bool all = r % 3 != 0;
+                const int result = t.Commit(all ? -1 : r % kRows, 0);
+                if (result == 0x100)
+                    ++(all ? notifiedAll : notifiedOne);
+                else if (result != 0)
+                    ++unexpected;
+            }
+        });
+    }
+    std::atomic<int> woken{0}, wrong{0};
+    threads.emplace_back([&] {
+        for (int i = 1; i <= kCommands; ++i) {
+            IZEBCommand* c = new IZEBCommand(1, 0);
+            c->AddRef();  // the finisher's reference
+            std::thread waiter([&, c] {
+                if (c->Wait(10000) == 0 && c->GetError() == -i) ++woken; else ++wrong;
+            });
+            std::thread finisher([&, c] {
+                while (c->GetState() != 1u) std::this_thread::yield();
+                c->Finish(-i);
+                c->Release();
+            });
+            c->Start(static_cast<unsigned int>(i));
+            waiter.join();
+            finisher.join();
+            c->Release();
+        }
+    });
+    for (std::thread& th : threads) th.join();
+
+    EXPECT_EQ(0, unexpected.load());
+    EXPECT_EQ(notifiedAll + notifiedOne, notices.load());
+    long copied = 0;
+    long recorded = 0;
+    for (auto& t : tables) {
+        copied += t->RowsCommitted();
+        recorded += static_cast<long>(t->Notices().size());
+    }
+    EXPECT_EQ(notices.load(), recorded);
+    EXPECT_EQ(kRows * notifiedAll + notifiedOne, copied);
+    EXPECT_GT(notices.load(), 0);
+    EXPECT_EQ(kCommands, woken.load());
+    EXPECT_EQ(0, wrong.load());
 }
 
 }  // namespace
