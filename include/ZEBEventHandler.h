@@ -9,8 +9,9 @@
  *   - "Outnum" and "Channum" are exchanged into working copies; a working
  *     count that differs from the record's (reading, or resetting) re-sizes
  *     that count's masks (and PTZ) before their members are exchanged, and
- *     is then stored. Inside a mask or array object, its own "num" decides
- *     the final size.
+ *     is then stored (when memory for the re-sizing runs out, that count's
+ *     members are released and the count stored is 0). Inside a mask or
+ *     array object, its own "num" decides the final size.
  *   - A count of 0 removes its members ("Output", or "Record", "Tour",
  *     "Snapshot" and "PTZ") from the JSON object, in every mode.
  *

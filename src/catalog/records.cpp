@@ -91,11 +91,11 @@ constexpr IZEBCatalogEntry kEntries[] = {
     ZEB_CATALOG(ZEBEVT_HANDLER,             "reaction to an event: outputs, recording, tour, snapshots, PTZ, delays")
     ZEB_CATALOG(ZEBEVT_SCHEDULE,            "arming schedule of an event: 42 day schedules as Base64")
     ZEB_CATALOG(ZEBEVT_MOTION,              "motion detection: switch, sensitivity, schedule, area, reaction")
-    ZEB_CATALOG(ZEBEVT_MASK,                "mask (tamper) event: switch, sensitivity, schedule, reaction")
+    ZEB_CATALOG(ZEBEVT_MASK,                "mask event: switch, sensitivity, schedule, reaction")
     // recording and storage
     ZEB_CATALOG(ZEBCFG_RECSCHED,            "recording schedule: 42 day schedules as Base64")
     ZEB_CATALOG(ZEBCFG_RECCHAN,             "storage bookkeeping of one recording channel: group, quotas, usage")
-    ZEB_CATALOG(ZEBCFG_HDDGROUP,            "disk group with its 128-bit mask of channels")
+    ZEB_CATALOG(ZEBCFG_HDDGROUP,            "disk group: identifier, quota, disk mask and a 128-bit bit mask")
     ZEB_CATALOG(ZEBCFG_HDDPHY,              "physical disk: slot, space and its URI")
     ZEB_CATALOG(ZEBCFG_HDD,                 "one logical disk")
     ZEB_CATALOG(ZEBCFG_STORAGE,             "storage settings of the whole device")

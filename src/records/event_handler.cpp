@@ -10,19 +10,30 @@ using Handler = ZEBEVT_HANDLER;
 // The count of outputs sizes Output; the count of channels sizes Record,
 // Tour, Snapshot and PTZ. A count that differs from the record's re-sizes
 // its members (all clear) and is stored; applying it again changes nothing.
+// When memory runs out the members are released and the count becomes 0, so
+// that a count never promises more than its members hold.
 void ApplyOutputCount(Handler& rec, u16 count) {
     if (count == rec.Outnum) return;
-    JXMASK_Init(&rec.Output, count);
-    rec.Outnum = count;
+    if (JXMASK_Init(&rec.Output, count)) {
+        rec.Outnum = count;
+    } else {
+        JXMASK_Clear(&rec.Output);
+        rec.Outnum = 0;
+    }
 }
 
 void ApplyChannelCount(Handler& rec, u16 count) {
     if (count == rec.Channum) return;
-    JXMASK_Init(&rec.Record, count);
-    JXMASK_Init(&rec.Tour, count);
-    JXMASK_Init(&rec.Snapshot, count);
-    JXARRAY_UINT_Init(&rec.PTZ, count);
-    rec.Channum = count;
+    if (JXMASK_Init(&rec.Record, count) && JXMASK_Init(&rec.Tour, count) && JXMASK_Init(&rec.Snapshot, count) &&
+        JXARRAY_UINT_Init(&rec.PTZ, count)) {
+        rec.Channum = count;
+    } else {
+        JXMASK_Clear(&rec.Record);
+        JXMASK_Clear(&rec.Tour);
+        JXMASK_Clear(&rec.Snapshot);
+        JXARRAY_UINT_Clear(&rec.PTZ);
+        rec.Channum = 0;
+    }
 }
 
 template <class A, class B>

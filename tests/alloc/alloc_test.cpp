@@ -317,6 +317,19 @@ TEST(AllocFailure, MaskAndArrayKeepTheirWordsWhenInitOrCopyFails) {
 
 // ------------------------------------------------------------------ exchanges
 
+// A handler's counts size its masks and its PTZ array (a mask's own "num"
+// may size it otherwise, which the inputs here do not do); other records
+// have no such rule.
+template <class R>
+bool CountsMatchMembers(const R&) { return true; }
+bool CountsMatchMembers(const ZEBEVT_HANDLER& h) {
+    const u32 outWords = (h.Outnum + 31u) / 32u;
+    const u32 chanWords = (h.Channum + 31u) / 32u;
+    return h.Output.num == outWords && h.Record.num == chanWords && h.Tour.num == chanWords &&
+           h.Snapshot.num == chanWords && h.PTZ.num == h.Channum;
+}
+bool CountsMatchMembers(const ZEBEVT_MOTION& m) { return CountsMatchMembers(m.Handler); }
+
 // An exchange that runs out of memory (once, or for good) either finishes or throws (JsonCpp
 // reports a failed allocation by an exception); either way nothing leaks and
 // the record stays valid: when no allocation failed, it is what the same
@@ -347,6 +360,7 @@ void ExchangeFailsCleanly(const char* text, int mode) {
                 if (!failed) {
                     EXPECT_TRUE(zeb::Record<R>::Equals(&rec.rec, &expected.rec)) << "allocation " << k;
                 }
+                EXPECT_TRUE(CountsMatchMembers(rec.rec)) << "allocation " << k;
             }
             EXPECT_EQ(LiveBlocks(), live) << typeid(R).name() << " mode " << mode << ", allocation " << k
                                           << (persistent ? " on" : "");
