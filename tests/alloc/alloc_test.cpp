@@ -315,6 +315,38 @@ TEST(AllocFailure, MaskAndArrayKeepTheirWordsWhenInitOrCopyFails) {
     JXARRAY_UINT_Clear(&source);
 }
 
+// Setting a stream's URI at every allocation point: false exactly when a
+// text could not be copied, each text then its old value or the new one, and
+// nothing leaks.
+TEST(AllocFailure, SetStreamUriReportsATextItCouldNotCopy) {
+    const ZEBCFG_URI given{0, const_cast<char*>("rtsp"), const_cast<char*>("rtsp://10.0.0.9/live"),
+                           const_cast<char*>("viewer"), const_cast<char*>("pw-new")};
+    const int points = AtEveryAllocation([&](int k) {
+        const long live = LiveBlocks();
+        bool failed;
+        {
+            Filled<ZEBCFG_CHANURI> chan(
+                R"({"uID":8,"uri":[{"protocol":"nalo","uri":"rtsp://10.0.0.1/a","username":"u","password":"p"}]})");
+            Filled<ZEBCFG_CHANURI> before(chan);
+            FailAllocation(k, false);
+            const bool ok = ZEBCFG_CHANURI_SetStreamUri(&chan.rec, 0, &given);
+            failed = StopFailing();
+            EXPECT_EQ(!failed, ok) << "allocation " << k;
+            const ZEBCFG_URI& now = chan.rec.uri[0];
+            const ZEBCFG_URI& old = before.rec.uri[0];
+            char* const ZEBCFG_URI::*texts[] = {&ZEBCFG_URI::protocol, &ZEBCFG_URI::uri, &ZEBCFG_URI::username,
+                                                &ZEBCFG_URI::password};
+            for (char* const ZEBCFG_URI::*t : texts) {
+                EXPECT_TRUE(CJXString::IsEqual(now.*t, given.*t) || CJXString::IsEqual(now.*t, old.*t))
+                    << "allocation " << k;
+            }
+        }
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << k;
+        return failed;
+    });
+    EXPECT_EQ(4, points);
+}
+
 // ------------------------------------------------------------------ exchanges
 
 // A handler's counts size its masks and its PTZ array (a mask's own "num"
