@@ -216,54 +216,28 @@ struct CopyVisitor {
     void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
 };
 
-// Deep comparison: texts by content, nested records by their own Equals.
-template <class R>
-struct EqualsVisitor {
-    const R& a;
-    const R& b;
-    bool same = true;
-
-    template <class T, class... Range>
-    void num(const char*, T R::*f, Range...) { same = same && a.*f == b.*f; }
-    void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
-    void text(const char*, char* R::*f, const char*) { hidden(f); }
-    void hidden(char* R::*f) { same = same && CJXString::IsEqual(a.*f, b.*f); }
-    template <class T>
-    void hidden(T R::*f) { same = same && a.*f == b.*f; }
-    template <class S>
-    void object(const char*, S R::*f) { same = same && Record<S>::Equals(&(a.*f), &(b.*f)); }
-    template <class S>
-    void array(const char* key, S R::*f) { object(key, f); }
-    template <class S, std::size_t N>
-    void objects(const char*, S (R::*f)[N]) {
-        for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
-    }
-    template <class T, std::size_t N, class... Item>
-    void keyed(const char*, T (R::*f)[N], Item...) {
-        for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
-    }
-    template <class S, std::size_t N>
-    void sche(const char*, S (R::*f)[N]) {
-        for (std::size_t i = 0; same && i < N; ++i) same = Record<S>::Equals(&(a.*f)[i], &(b.*f)[i]);
-    }
-    template <std::size_t N>
-    void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
-        for (std::size_t i = 0; same && i < N; ++i) same = CJXString::IsEqual((a.*f)[i], (b.*f)[i]) != 0;
-    }
-    template <class S>
-    void embedded(S R::*f) { object(nullptr, f); }
-    template <class S, std::size_t N>
-    void scheIn(const char* key, const char*, S (R::*f)[N]) { sche(key, f); }
-};
-
 template <class S>
 bool PlainSame(const S& a, const S& b);
 inline bool PlainSame(const JXMASK& a, const JXMASK& b) { return a.num == b.num && a.mask == b.mask; }
 inline bool PlainSame(const JXARRAY_UINT& a, const JXARRAY_UINT& b) { return a.num == b.num && a.val == b.val; }
 
-// The holder's comparison: every field as a value, pointers included.
-template <class R>
-struct PlainEqualsVisitor {
+// How a comparison takes texts and nested records. Deep: texts by content,
+// nested records by their own Equals (the records' _Equals). Plain: every
+// field as a value, pointers included (the holder's comparison).
+struct DeepSame {
+    static bool Text(const char* x, const char* y) { return CJXString::IsEqual(x, y) != 0; }
+    template <class S>
+    static bool Nested(const S& x, const S& y) { return Record<S>::Equals(&x, &y); }
+};
+struct PlainSameAs {
+    static bool Text(const char* x, const char* y) { return x == y; }
+    template <class S>
+    static bool Nested(const S& x, const S& y) { return PlainSame(x, y); }
+};
+
+// Compares two records field by field; numbers and one-key elements by value.
+template <class R, class Same>
+struct CompareVisitor {
     const R& a;
     const R& b;
     bool same = true;
@@ -272,15 +246,16 @@ struct PlainEqualsVisitor {
     void num(const char*, T R::*f, Range...) { same = same && a.*f == b.*f; }
     void wide(const char*, u64 R::*f, u64) { same = same && a.*f == b.*f; }
     void text(const char*, char* R::*f, const char*) { hidden(f); }
+    void hidden(char* R::*f) { same = same && Same::Text(a.*f, b.*f); }
     template <class T>
     void hidden(T R::*f) { same = same && a.*f == b.*f; }
     template <class S>
-    void object(const char*, S R::*f) { same = same && PlainSame(a.*f, b.*f); }
+    void object(const char*, S R::*f) { same = same && Same::Nested(a.*f, b.*f); }
     template <class S>
     void array(const char* key, S R::*f) { object(key, f); }
     template <class S, std::size_t N>
     void objects(const char*, S (R::*f)[N]) {
-        for (std::size_t i = 0; same && i < N; ++i) same = PlainSame((a.*f)[i], (b.*f)[i]);
+        for (std::size_t i = 0; same && i < N; ++i) same = Same::Nested((a.*f)[i], (b.*f)[i]);
     }
     template <class T, std::size_t N, class... Item>
     void keyed(const char*, T (R::*f)[N], Item...) {
@@ -290,13 +265,18 @@ struct PlainEqualsVisitor {
     void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
     template <std::size_t N>
     void textObjects(const char*, char* (R::*f)[N], const char*, const char*) {
-        for (std::size_t i = 0; same && i < N; ++i) same = (a.*f)[i] == (b.*f)[i];
+        for (std::size_t i = 0; same && i < N; ++i) same = Same::Text((a.*f)[i], (b.*f)[i]);
     }
     template <class S>
     void embedded(S R::*f) { object(nullptr, f); }
     template <class S, std::size_t N>
     void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
 };
+
+template <class R>
+using EqualsVisitor = CompareVisitor<R, DeepSame>;
+template <class R>
+using PlainEqualsVisitor = CompareVisitor<R, PlainSameAs>;
 
 template <class S>
 bool PlainSame(const S& a, const S& b) {
