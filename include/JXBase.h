@@ -23,8 +23,16 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+/* JX_STATIC: JXBase is a static library (set by its build for its users);
+ * JX_BUILDING: this is the build of JXBase itself. */
+#if defined(JX_STATIC)
+#define JX_API
+#elif defined(_WIN32)
+#if defined(JX_BUILDING)
 #define JX_API __declspec(dllexport)
+#else
+#define JX_API __declspec(dllimport)
+#endif
 #else
 #define JX_API __attribute__((visibility("default")))
 #endif

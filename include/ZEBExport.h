@@ -5,7 +5,13 @@
 #ifndef ZEBEXPORT_H
 #define ZEBEXPORT_H
 
-#if defined(_WIN32)
+/* ZEB_STATIC: ZEBConfig is a static library (set by its build for its users,
+ * in its CMake package and its pkg-config file); ZEB_BUILDING: this is the
+ * build of ZEBConfig itself. A static library exports nothing: its symbols
+ * stay hidden inside whatever program or library it is linked into. */
+#if defined(ZEB_STATIC)
+#define ZEB_API
+#elif defined(_WIN32)
 #if defined(ZEB_BUILDING)
 #define ZEB_API __declspec(dllexport)
 #else
