@@ -86,12 +86,14 @@ endfunction()
 
 # A Debian package made of one install component.
 #   zeb_deb_package(COMPONENT zebd PACKAGE zebd SECTION net
-#     SUMMARY "one line" DESCRIPTION "longer text"
+#     SUMMARY "one line, its synopsis"
+#     DESCRIPTION "longer text, one argument"
+#                 "per line of at most 79 characters"
 #     DEPENDS_ON runtime          # install components it needs (same version)
 #     DEBIAN_DEPENDS "adduser")   # other Debian packages, beside those found
 #                                 # from its programs' shared libraries
 function(zeb_deb_package)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMPONENT;PACKAGE;SECTION;SUMMARY;DESCRIPTION" "DEPENDS_ON;DEBIAN_DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMPONENT;PACKAGE;SECTION;SUMMARY" "DESCRIPTION;DEPENDS_ON;DEBIAN_DEPENDS")
   if(NOT arg_COMPONENT OR NOT arg_PACKAGE OR NOT arg_SUMMARY)
     message(FATAL_ERROR "zeb_deb_package: COMPONENT, PACKAGE and SUMMARY are needed")
   endif()
@@ -100,9 +102,9 @@ function(zeb_deb_package)
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_PACKAGE ${arg_PACKAGE})
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_SECTION ${arg_SECTION})
   set(description "${arg_SUMMARY}")
-  if(arg_DESCRIPTION)
-    string(APPEND description "\n${arg_DESCRIPTION}")
-  endif()
+  foreach(line IN LISTS arg_DESCRIPTION)
+    string(APPEND description "\n${line}")
+  endforeach()
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_DESCRIPTION "${description}")
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_DEPENDS_ON ${arg_DEPENDS_ON})
   set_property(GLOBAL APPEND PROPERTY ZEB_DEB_${up}_DEBIAN_DEPENDS ${arg_DEBIAN_DEPENDS})
@@ -187,7 +189,9 @@ endfunction()
 macro(_zeb_cpack)
   set(CPACK_PACKAGE_NAME zebconfig)
   set(CPACK_PACKAGE_VENDOR "ZEBConfig")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+  # CPack's own default summary, which it does not put before a package's
+  # description: the first line of each package's description is its synopsis.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(ZEB_PACKAGE_CONTACT "ZEBConfig maintainers <maintainers@zebconfig.invalid>" CACHE STRING
     "Maintainer of the Debian packages")
@@ -208,7 +212,10 @@ macro(_zeb_cpack)
   get_property(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS GLOBAL PROPERTY ZEB_PACKAGE_LIBRARY_DIRS)
   list(REMOVE_DUPLICATES CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
   set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+  # A shlibs file in each package with shared libraries, so that packages
+  # built against them get their dependency from dpkg-shlibdeps too.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
   get_property(_zeb_debs GLOBAL PROPERTY ZEB_DEB_COMPONENTS)
   foreach(_zeb_c IN LISTS _zeb_debs)
