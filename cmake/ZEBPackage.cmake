@@ -90,10 +90,12 @@ endfunction()
 #     DESCRIPTION "longer text, one argument"
 #                 "per line of at most 79 characters"
 #     DEPENDS_ON runtime          # install components it needs (same version)
-#     DEBIAN_DEPENDS "adduser")   # other Debian packages, beside those found
+#     DEBIAN_DEPENDS "adduser"    # other Debian packages, beside those found
 #                                 # from its programs' shared libraries
+#     CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/conffiles ...)
+#                                 # maintainer scripts, conffiles
 function(zeb_deb_package)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMPONENT;PACKAGE;SECTION;SUMMARY" "DESCRIPTION;DEPENDS_ON;DEBIAN_DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMPONENT;PACKAGE;SECTION;SUMMARY" "DESCRIPTION;DEPENDS_ON;DEBIAN_DEPENDS;CONTROL_EXTRA")
   if(NOT arg_COMPONENT OR NOT arg_PACKAGE OR NOT arg_SUMMARY)
     message(FATAL_ERROR "zeb_deb_package: COMPONENT, PACKAGE and SUMMARY are needed")
   endif()
@@ -108,6 +110,7 @@ function(zeb_deb_package)
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_DESCRIPTION "${description}")
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_DEPENDS_ON ${arg_DEPENDS_ON})
   set_property(GLOBAL APPEND PROPERTY ZEB_DEB_${up}_DEBIAN_DEPENDS ${arg_DEBIAN_DEPENDS})
+  set_property(GLOBAL PROPERTY ZEB_DEB_${up}_CONTROL_EXTRA ${arg_CONTROL_EXTRA})
 endfunction()
 
 # Writes the CMake package and the pkg-config file, and sets up CPack. A macro:
@@ -237,6 +240,12 @@ macro(_zeb_cpack)
     if(_zeb_deps)
       list(JOIN _zeb_deps ", " CPACK_DEBIAN_${_zeb_up}_PACKAGE_DEPENDS)
     endif()
+    get_property(_zeb_extra GLOBAL PROPERTY ZEB_DEB_${_zeb_up}_CONTROL_EXTRA)
+    if(_zeb_extra)
+      set(CPACK_DEBIAN_${_zeb_up}_PACKAGE_CONTROL_EXTRA ${_zeb_extra})
+    endif()
   endforeach()
+  # (cpack --config CPackSourceConfig.cmake: the sources without build trees.)
+  set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build[^/]*/" "/out/")
   include(CPack)
 endmacro()
