@@ -53,21 +53,22 @@ void Decode(const char* text, ZEBCFG_SCHEDAY* days, int count) {
     if (text == nullptr) return;
     const unsigned size = static_cast<unsigned>(count) * ZEBCFG_SCHEDAY_PACKED;
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size));
-    if (image == nullptr) return;
+    if (!zeb::prim::Noted(image != nullptr)) return;
     Pack(image, days, count);
     if (JXBASE64DecodeExt2(image, size, text, 0) > 0) Unpack(image, days, count);
     std::free(image);
 }
 
-// The Base64 text of a run, from the C heap; null when there is none.
+// The Base64 text of a run, from the C heap; null (and counted) when memory
+// ran out.
 char* Encode(const ZEBCFG_SCHEDAY* days, int count) {
     const unsigned size = static_cast<unsigned>(count) * ZEBCFG_SCHEDAY_PACKED;
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size));
-    if (image == nullptr) return nullptr;
+    if (!zeb::prim::Noted(image != nullptr)) return nullptr;
     Pack(image, days, count);
     char* text = nullptr;
     unsigned length = 0;
-    JXBASE64Encode(&text, &length, image, size);
+    zeb::prim::Noted(JXBASE64Encode(&text, &length, image, size));
     std::free(image);
     return text;
 }

@@ -17,6 +17,7 @@ void ApplyOutputCount(Handler& rec, u16 count) {
     if (JXMASK_Init(&rec.Output, count)) {
         rec.Outnum = count;
     } else {
+        zeb::prim::Noted(0);
         JXMASK_Clear(&rec.Output);
         rec.Outnum = 0;
     }
@@ -28,6 +29,7 @@ void ApplyChannelCount(Handler& rec, u16 count) {
         JXARRAY_UINT_Init(&rec.PTZ, count)) {
         rec.Channum = count;
     } else {
+        zeb::prim::Noted(0);
         JXMASK_Clear(&rec.Record);
         JXMASK_Clear(&rec.Tour);
         JXMASK_Clear(&rec.Snapshot);

@@ -19,6 +19,7 @@
 #include "records/net_wired.h"
 #include "records/storage.h"
 #include "records/sys_config.h"
+#include "random_json.h"
 #include "support.h"
 
 namespace {
@@ -410,6 +411,80 @@ TEST(AllocFailure, ExchangesLeakNothingWhenMemoryRunsOut) {
         ExchangeFailsCleanly<ZEBCFG_NETSCHE>(netSche, mode);
         ExchangeFailsCleanly<ZEBCFG_NETWORK>(kNetA, mode);
         ExchangeFailsCleanly<ZEBEVT_MOTION>(kMotionA, mode);
+    }
+}
+
+// ------------------------------------------------------------------ the catalogue says so
+
+// One catalogue operation on a record read from `start`: a reset, a read of
+// `input`, a write or a lossless write. Its result is the record and the
+// JSON afterwards.
+struct CatalogueOp {
+    const IZEBCatalogEntry& entry;
+    int mode;  // 0, 1, 3; 4: the lossless form
+    const Json::Value& start;
+    const Json::Value& input;
+
+    // `json` holds a copy of `input`.
+    bool Run(IZEBCatalogRecord& rec, Json::Value& json) const {
+        return mode == 4 ? rec.WriteLossless(json) : rec.Exchange(json, mode);
+    }
+    bool Prepare(IZEBCatalogRecord& rec) const {
+        Json::Value scratch, copy = start;
+        return rec.Get() != nullptr && rec.Exchange(scratch, 3) && rec.Exchange(copy, 1);
+    }
+};
+
+// At every allocation point of the operation (that one failing, or it and
+// all after it), the catalogue's answer is false, or the record and the
+// JSON are exactly what the operation gives with memory to spare; nothing
+// leaks either way.
+void CatalogueSaysWhenMemoryRanOut(const CatalogueOp& op) {
+    IZEBCatalogRecord expected(op.entry);
+    ASSERT_TRUE(op.Prepare(expected));
+    Json::Value expectedJson = op.input;
+    ASSERT_TRUE(op.Run(expected, expectedJson));
+    const std::string expectedText = zebtest::Compact(expectedJson);
+    for (const bool persistent : {false, true}) {
+        AtEveryAllocation([&](int k) {
+            const long live = LiveBlocks();
+            bool failed;
+            {
+                IZEBCatalogRecord rec(op.entry);
+                if (!op.Prepare(rec)) return true;  // memory the test itself needed; no point here
+                Json::Value json = op.input;
+                FailAllocation(k, persistent);
+                const bool ok = op.Run(rec, json);
+                failed = StopFailing();
+                if (ok) {
+                    EXPECT_TRUE(rec.Equals(expected)) << "allocation " << k << (persistent ? " on" : "");
+                    EXPECT_EQ(expectedText, zebtest::Compact(json)) << "allocation " << k << (persistent ? " on" : "");
+                } else {
+                    EXPECT_TRUE(failed) << "false without a failed allocation";
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << "allocation " << k << (persistent ? " on" : "");
+            return failed;
+        });
+    }
+}
+
+TEST(AllocFailure, CatalogueExchangesSayWhenMemoryRanOut) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        Json::Value schema;
+        ASSERT_TRUE(entry.Schema(schema));
+        zebtest::RandomJson random(std::hash<std::string>()(entry.Name()), true);
+        for (int sample = 0; sample < 2; ++sample) {
+            const Json::Value start = random.From(schema);
+            const Json::Value input = random.From(schema);
+            const Json::Value none;
+            for (const int mode : {0, 1, 3, 4}) {
+                SCOPED_TRACE("mode " + std::to_string(mode));
+                CatalogueSaysWhenMemoryRanOut({entry, mode, start, mode == 1 ? input : none});
+            }
+        }
+        if (HasFailure()) return;
     }
 }
 
