@@ -92,7 +92,7 @@ std::string Quoted(const std::string& text) { return Compact(Json::Value(text));
 bool PlainName(const std::string& key) {
     if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
     return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
     });
 }
 

@@ -232,7 +232,7 @@ class Report {
         run["results"] = results;
         run["invocations"].append(invocation);
         Json::Value sarif(Json::objectValue);
-        sarif["$schema"] = "https://json.schemastore.org/sarif-2.1.0.json";
+        sarif["$schema"] = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
         sarif["version"] = "2.1.0";
         sarif["runs"].append(run);
         return sarif;
