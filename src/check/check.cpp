@@ -815,25 +815,30 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& can
     const std::string w = Lower(word);
     std::string best;
     std::size_t bestDistance = bound + 1;
-    std::vector<std::size_t> row;
+    // Edit distance with swaps of neighbours as one edit ("DTS" -> "DST").
+    std::vector<std::size_t> d;
     for (const std::string& candidate : candidates) {
         if (candidate.size() > kLongest) continue;
         const std::size_t diff = candidate.size() > w.size() ? candidate.size() - w.size() : w.size() - candidate.size();
         if (diff > bound) continue;
         const std::string c = Lower(candidate);
-        row.assign(c.size() + 1, 0);
-        for (std::size_t j = 0; j <= c.size(); ++j) row[j] = j;
+        const std::size_t cols = c.size() + 1;
+        d.assign((w.size() + 1) * cols, 0);
+        for (std::size_t j = 0; j < cols; ++j) d[j] = j;
         for (std::size_t i = 1; i <= w.size(); ++i) {
-            std::size_t diagonal = row[0];
-            row[0] = i;
-            for (std::size_t j = 1; j <= c.size(); ++j) {
-                const std::size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (w[i - 1] == c[j - 1] ? 0 : 1)});
-                diagonal = above;
+            d[i * cols] = i;
+            for (std::size_t j = 1; j < cols; ++j) {
+                const std::size_t cost = w[i - 1] == c[j - 1] ? 0 : 1;
+                std::size_t v = std::min({d[(i - 1) * cols + j] + 1, d[i * cols + j - 1] + 1,
+                                          d[(i - 1) * cols + j - 1] + cost});
+                if (i > 1 && j > 1 && w[i - 1] == c[j - 2] && w[i - 2] == c[j - 1])
+                    v = std::min(v, d[(i - 2) * cols + j - 2] + 1);
+                d[i * cols + j] = v;
             }
         }
-        if (row[c.size()] < bestDistance) {
-            bestDistance = row[c.size()];
+        const std::size_t distance = d[w.size() * cols + c.size()];
+        if (distance < bestDistance) {
+            bestDistance = distance;
             best = candidate;
         }
     }

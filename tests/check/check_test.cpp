@@ -227,7 +227,7 @@ TEST(CheckSuggest, CloseKeysAndTypes) {
     } cases[] = {
         {"SecondaryDNS", "SencondartDNS"}, {"mac", "MAC"},   {"ipv6", "IPv6"}, {"Gatway", "Gateway"},
         {"PrimaryDns", "PrimaryDNS"},      {"Mask", ""},     {"x", ""},        {"", ""},
-        {"IPv5", "IPv4"},                  {"Completely", ""},
+        {"IPv5", "IPv4"},                  {"Completely", ""}, {"Gaetway", "Gateway"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.suggestion, zebcheck::Suggest(c.word, keys)) << c.word;
     EXPECT_EQ("", zebcheck::Suggest(std::string(100, 'a'), {std::string(100, 'a')}));
