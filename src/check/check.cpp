@@ -859,9 +859,19 @@ TextPositions::Position TextPositions::At(ptrdiff_t offset) const {
     const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at);
     const std::size_t start = *(next - 1);
     p.line = static_cast<std::size_t>(next - lineStarts_.begin());
+    // Counting goes on from the last answer when it lies before on the same
+    // line, so offsets asked in order cost one pass over a long line.
+    std::size_t from = start;
     p.column = 1;
-    for (std::size_t i = start; i < at; ++i)
+    if (lastLine_ == p.line && lastOffset_ <= at) {
+        from = lastOffset_;
+        p.column = lastColumn_;
+    }
+    for (std::size_t i = from; i < at; ++i)
         if ((static_cast<unsigned char>(text_[bom_ + i]) & 0xC0) != 0x80) ++p.column;
+    lastLine_ = p.line;
+    lastOffset_ = at;
+    lastColumn_ = p.column;
     return p;
 }
 

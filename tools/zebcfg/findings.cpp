@@ -71,11 +71,15 @@ class Report {
         ++inputs_;
         if (found.empty()) return;
         ++withFindings_;
+        // Places are found in the order of the text: one pass over it.
+        std::vector<std::pair<ptrdiff_t, std::size_t>> order;
+        for (std::size_t i = 0; i < found.size(); ++i) order.emplace_back(found[i].offset, i);
+        std::sort(order.begin(), order.end());
+        std::vector<zebcheck::TextPositions::Position> places(found.size());
         const zebcheck::TextPositions positions(text);
-        for (zebcheck::Finding& f : found) {
-            const zebcheck::TextPositions::Position p = positions.At(f.offset);
-            located_.push_back(Located{&input, type, std::move(f), p.line, p.column});
-        }
+        for (const auto& o : order) places[o.second] = positions.At(o.first);
+        for (std::size_t i = 0; i < found.size(); ++i)
+            located_.push_back(Located{&input, type, std::move(found[i]), places[i].line, places[i].column});
     }
 
     void Fail(const Input* input, const std::string& message) {
