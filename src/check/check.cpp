@@ -630,7 +630,7 @@ void SetError(std::string* error, const std::string& message) {
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {"out-of-range", "A number outside the member's range; the nearest bound is stored."},
+        {"out-of-range", "A number outside the member's range; the value stored is within it."},
         {"not-whole", "A fraction where the member holds a whole number."},
         {"wrong-type", "A value of the wrong JSON type; the member's default is stored or the value discarded."},
         {"null-value", "null, taken as a missing member."},

@@ -29,9 +29,10 @@ const char* const kUsage =
     "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
     "  normalize TYPE [FILE] [--def FILE]\n"
     "                                what a device stores when it reads FILE\n"
-    "  check TYPE [FILE]             every value that reading FILE changes and\n"
-    "                                every member the record does not know\n"
-    "  diff TYPE A B                 the paths whose values differ between two\n"
+    "  check TYPE [FILE...]          every value that reading FILE changes and\n"
+    "  check [--type TYPE] PATH...   every member the record does not know; a\n"
+    "                                PATH is a file or a folder of .json files\n"
+    "  diff [TYPE] A B               the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema TYPE                   JSON Schema of the record's written form\n"
     "\n"
@@ -39,6 +40,10 @@ const char* const kUsage =
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
     "                defaults (defaults, normalize)\n"
     "  --compact     JSON on one line\n"
+    "  --format F    check, diff: findings as text (file:line:column: path:\n"
+    "                what), json (one object a line) or sarif (SARIF 2.1.0)\n"
+    "  --type TYPE   check, diff: the type of every input; else a \"$schema\"\n"
+    "                of \"urn:zebconfig:schema:TYPE\" or a folder named TYPE\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -47,7 +52,8 @@ const char* const kUsage =
     "secret members (passwords, keys, community names) show as (hidden).\n"
     "\n"
     "exit status: 0 success (check: nothing found, diff: no difference),\n"
-    "1 check found something or diff found differences, 2 usage or input error.\n";
+    "1 check found something or diff found differences, 2 usage or input error\n"
+    "(check goes on with the other inputs).\n";
 
 constexpr int kOk = 0;
 constexpr int kFound = 1;
