@@ -691,11 +691,13 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
         Json::Value stored;
         if (!NormalizeWith(entry, schema, input, stored, error)) return false;
 
+        // A "$schema" text annotates the document and is never stored; it
+        // is a finding only when it names another record's schema.
         std::string skip;
         std::vector<Finding> mismatch;
+        if (Member(input, "$schema").isString()) skip = "$schema";
         const std::string named = SchemaType(input);
         if (!named.empty()) {
-            skip = "$schema";
             const IZEBCatalogEntry* other = IZEBCatalog::Find(named.c_str());
             if (other != &entry) {
                 Finding f;

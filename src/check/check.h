@@ -68,8 +68,8 @@ std::string SchemaType(const Json::Value& input);
 
 // What reading `input` as a device does changes or ignores, for one record
 // of `entry`: `input` is read onto a reset record, written back, and the
-// two compared. A top-level "$schema" naming this record's schema is no
-// finding. False, with `error` set when given, when `input` is not of the
+// two compared. A top-level "$schema" text is no finding unless it names
+// another record's schema ("urn:zebconfig:schema:OTHER"). False, with `error` set when given, when `input` is not of the
 // record's JSON kind or memory ran out. Never throws.
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
                  std::string* error, const Limits& limits = Limits());

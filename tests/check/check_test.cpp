@@ -154,7 +154,8 @@ TEST(CheckRecord, SchemaMemberNamesTheRecord) {
          "$schema: names the schema of ZEBCFG_NETWORK, checked as ZEBCFG_SYS\n"},
         {R"({"$schema": "urn:zebconfig:schema:NOPE"})",
          "$schema: names an unknown record type \"NOPE\", checked as ZEBCFG_SYS\n"},
-        {R"({"$schema": "https://example.com/x"})", "$schema: unknown member \"https://example.com/x\", ignored\n"},
+        {R"({"$schema": "https://example.com/x"})", ""},
+        {R"({"$schema": 5})", "$schema: wrong type (number 5), discarded\n"},
     };
     for (const auto& c : cases) {
         std::vector<zebcheck::Finding> found;
