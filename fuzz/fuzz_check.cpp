@@ -34,7 +34,7 @@ void CheckFindings(const std::vector<zebcheck::Finding>& found, const std::strin
         for (const zebcheck::Kind& k : zebcheck::Kinds()) all.insert(k.id);
         return all;
     }();
-    const zebcheck::Limits limits;
+    const zebcheck::Options limits;
     if (found.size() > limits.maxFindings + 2) Fail("too many findings", what);
     const zebcheck::TextPositions positions(text);
     for (const zebcheck::Finding& f : found) {
