@@ -3,7 +3,7 @@
 // its place in the input, its kind and its old and new value.
 //
 // Used by zebcfg, the store and the service; an internal library, never
-// installed. A function whose comment says "Never throws" catches
+// installed. Reentrant: any number of threads may check at once. A function whose comment says "Never throws" catches
 // everything; the plain comparisons may throw std::bad_alloc.
 //
 // Paths are written as in a program: members joined by dots, elements by
@@ -73,8 +73,10 @@ std::string SchemaType(const Json::Value& input);
 // What reading `input` as a device does changes or ignores, for one record
 // of `entry`: `input` is read onto a reset record, written back, and the
 // two compared. A top-level "$schema" text is no finding unless it names
-// another record's schema ("urn:zebconfig:schema:OTHER"). False, with `error` set when given, when `input` is not of the
-// record's JSON kind or memory ran out. Never throws.
+// another record's schema ("urn:zebconfig:schema:OTHER"). Findings are
+// appended to `out`, in path order. False, with `error` set when given,
+// when `input` is not of the record's JSON kind or memory ran out. Never
+// throws.
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
                  std::string* error, const Options& options = Options());
 
@@ -90,8 +92,8 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
 std::vector<Finding> Compare(const Json::Value& input, const Json::Value& stored, const Json::Value& schema,
                              const Options& options = Options(), const std::string& skipTopKey = std::string());
 
-// Every path whose value differs between `a` and `b` (kinds "changed",
-// "added", "removed"). Offsets are taken from `located`, when given: the
+// Every path whose value differs between `a` and `b` (kinds "differs",
+// "added", "removed"), messages "A -> B" with "(none)" for a missing side. Offsets are taken from `located`, when given: the
 // parsed input that `b` was made from (the nearest enclosing value that it
 // has, when it lacks the path itself).
 std::vector<Finding> Diff(const Json::Value& a, const Json::Value& b, const Json::Value* located = nullptr,
