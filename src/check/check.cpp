@@ -795,13 +795,13 @@ std::string HideSecrets(const std::string& text, std::size_t scanLimit) {
                 break;
             }
         out.append(s, i, start - i);
-        if (at != std::string::npos) {
+        if (truncated && end == n) {
+            out += kHidden;  // its last '@' may lie beyond the cut
+        } else if (at != std::string::npos) {
             const std::size_t colon = s.find(':', start);
             if (colon < at) out.append(s, start, colon + 1 - start);
             out += kHidden;
             out.append(s, at, end - at);
-        } else if (truncated && end == n) {
-            out += kHidden;  // its '@' may lie beyond the cut
         } else {
             out.append(s, start, end - start);
         }

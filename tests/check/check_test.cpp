@@ -80,6 +80,10 @@ TEST(CheckSecrets, UrlUserInformationIsHiddenWhateverItHolds) {
     // lies beyond the cut is hidden from its "://" on.
     const std::string longPassword = "rtsp://admin:" + std::string(2000, 'p') + "@h/";
     EXPECT_EQ("rtsp://(hidden)", zebcheck::HideSecrets(longPassword));
+    const std::string atInPassword = "x rtsp://admin:a@" + std::string(2000, 'p') + "@h/";
+    EXPECT_EQ("x rtsp://(hidden)", zebcheck::HideSecrets(atInPassword));
+    EXPECT_EQ("rtsp://a:(hidden)@h\n" + std::string(1024 - 13, 'b'),
+              zebcheck::HideSecrets("rtsp://a:b@h\n" + std::string(5000, 'b')));
     EXPECT_EQ(std::string(1024, 'a'), zebcheck::HideSecrets(std::string(5000, 'a')));
     const std::string cutInCharacter = std::string(1023, 'a') + "\xC3\xA9";
     EXPECT_EQ(std::string(1023, 'a'), zebcheck::HideSecrets(cutInCharacter));
