@@ -99,7 +99,7 @@ bool PlainName(const std::string& key) {
 // A key as it may be shown: cut, and any URL in it without its user information.
 std::string ShownKey(const std::string& key) {
     if (key.size() <= kKeyBytes && key.find("://") == std::string::npos) return key;
-    std::string shown = HideSecrets(Prefix(key, kKeyBytes));
+    std::string shown = HideSecrets(key, kKeyBytes);
     if (key.size() > kKeyBytes) shown += "...";
     return shown;
 }
@@ -146,7 +146,7 @@ bool WriteMasked(const Json::Value& v, std::size_t limit, std::string& out) {
     if (out.size() > limit) return false;
     if (v.isString()) {
         const std::string text = TextOf(v);
-        out += Quoted(HideSecrets(Prefix(text, limit + 1)));
+        out += Quoted(HideSecrets(text, limit + 1));
         return out.size() <= limit;
     }
     if (v.isArray()) {
@@ -708,7 +708,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
                             (other != nullptr ? std::string("the schema of ") + other->Name()
                                               : "an unknown record type " + Quoted(ShownKey(named))) +
                             ", checked as " + entry.Name();
-                f.before = Json::Value(HideSecrets(Prefix(TextOf(Member(input, "$schema")), kValueBytes)));
+                f.before = Json::Value(HideSecrets(TextOf(Member(input, "$schema")), kValueBytes));
                 f.offset = Offset(Member(input, "$schema"));
                 mismatch.push_back(std::move(f));
             }
