@@ -143,7 +143,7 @@ class Report {
         std::string s = std::string(command_) + ": " + count(inputs_, "file", "files") + ", " +
                         count(withFindings_, "with findings", "with findings") + " (" +
                         count(located_.size(), "finding", "findings") + ")";
-        if (!failures_.empty()) s += ", " + count(failures_.size(), "could not be read", "could not be read");
+        if (!failures_.empty()) s += ", " + count(failures_.size(), "not checked", "not checked");
         return s;
     }
 
