@@ -63,6 +63,9 @@ struct Options {
     bool emptyTextReverts = true;
 };
 
+// The error of every function here that ran out of memory, exactly.
+extern const char* const kOutOfMemory;  // "out of memory"
+
 // "$schema" of a configuration that names the record schema of TYPE.
 extern const char* const kSchemaPrefix;  // "urn:zebconfig:schema:"
 
