@@ -756,6 +756,10 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             if (!Settle(*s, false, error)) return nullptr;
             return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
         }
+        if (!options.create && !Exists(path)) {
+            Fail(error, ZEBSTORE_NOT_FOUND, path + ": no such store");
+            return nullptr;
+        }
         if (!TakeLock(path, s->lockFd, error)) return nullptr;
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) {

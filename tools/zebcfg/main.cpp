@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io.h"
+#include "store.h"
 #include "walk.h"
 
 namespace {
@@ -34,6 +35,8 @@ const char* const kUsage =
     "  diff TYPE A B                 the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema TYPE                   JSON Schema of the record's written form\n"
+    "  store SUBCOMMAND DB ...       the device's stored configuration (see\n"
+    "                                'zebcfg store --help')\n"
     "\n"
     "options:\n"
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
@@ -270,6 +273,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     try {
+        if (zebcfg::IsStoreCommand(argc, argv)) return zebcfg::RunStore(argc, argv);
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);
