@@ -114,6 +114,10 @@ class ZEBSTORE_API IZEBStore {
     IZEBStore& operator=(const IZEBStore&) = delete;
 
     const std::string& Path() const;
+    /* Why the last commit of an attached table that carried
+     * ZEBCFG_TABLE_NOTSTORED could not be stored (code ZEBSTORE_OK when the
+     * last one was stored). */
+    ZEBStoreError LastWriteError();
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
      * table). A stored table is loaded as a device reads it (rows beyond

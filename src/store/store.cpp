@@ -281,6 +281,8 @@ struct StoreState {
         std::vector<u8> marks;
     };
     std::vector<Notice> notices;
+    // Why the last commit of a table could not be stored.
+    ZEBStoreError lastWrite;
 
     ~StoreState();
 
@@ -341,12 +343,17 @@ class StoreTable : public IZEBCatalogTable {
     int CountCommittedNow() { return CountCommitted; }
 
     void OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) override {
-        if (m_store.batching) {
-            // Still under the lock: CommitTables holds it around the whole batch.
-            StoreState::Notice notice{this, id, *result, {}};
-            notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
-            m_store.notices.push_back(std::move(notice));
-            return;
+        {
+            // Inside CommitTables this thread holds the lock still, and the
+            // notice waits until the whole batch is durable. A plain commit
+            // waits here for any batch of another thread to end.
+            CJXGuard guard(TableLock());
+            if (m_store.batching) {
+                StoreState::Notice notice{this, id, *result, {}};
+                notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
+                m_store.notices.push_back(std::move(notice));
+                return;
+            }
         }
         Notify(id, result, changed);
     }
@@ -354,22 +361,24 @@ class StoreTable : public IZEBCatalogTable {
  protected:
     bool StoreRows(const u8* changed, int rows) override {
         const bool own = !m_store.batching;
-        if (own && !m_store.Begin(nullptr)) return false;
-        bool ok = Write(changed, rows);
-        if (own) ok = ok ? m_store.Commit(nullptr) : (m_store.Rollback(), false);
+        ZEBStoreError& why = m_store.lastWrite;
+        why = ZEBStoreError();
+        if (own && !m_store.Begin(&why)) return false;
+        bool ok = Write(changed, rows, &why);
+        if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
         return ok;
     }
 
  private:
-    bool Write(const u8* changed, int rows) {
+    bool Write(const u8* changed, int rows, ZEBStoreError* why) {
         const IZEBCatalogEntry& entry = Entry();
         const int id = GetID();
-        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, nullptr)) return false;
+        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why)) return false;
         bool any = false;
         for (int i = 0; i < rows; ++i) any = any || changed[i] != 0;
         for (int i = 0; i < GetCount(); ++i) {
             if (any && (i >= rows || changed[i] == 0)) continue;
-            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), nullptr)) return false;
+            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
         }
         return true;
     }
@@ -894,6 +903,11 @@ bool IZEBStore::ReadProfile(const std::string& file, Json::Value& profile, ZEBSt
 
 const std::string& IZEBStore::Path() const { return m_impl->path; }
 
+ZEBStoreError IZEBStore::LastWriteError() {
+    CJXGuard guard(Lock());
+    return m_impl->lastWrite;
+}
+
 // ------------------------------------------------------------------ tables
 
 IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count,
@@ -1013,8 +1027,7 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
             if (words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) {
                 ok = false;
                 if (words[i] & ZEBCFG_TABLE_NOTSTORED)
-                    s.Sql(error, std::string("cannot write ") + list[i]->Entry().Name() + " table " +
-                                     std::to_string(list[i]->GetID()), sqlite3_errcode(s.db));
+                    Fail(error, s.lastWrite.code, s.lastWrite.message);
                 else if (words[i] & ZEBCFG_TABLE_NOMEMORY)
                     Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
                 else
