@@ -47,6 +47,9 @@
 #include <string>
 #include <vector>
 
+/* Most rows one stored table may have. */
+#define ZEBSTORE_MAX_ROWS 1048576
+
 /* What went wrong. */
 enum ZEBStoreCode {
     ZEBSTORE_OK = 0,
@@ -120,7 +123,7 @@ class ZEBSTORE_API IZEBStore {
     ZEBStoreError LastWriteError();
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
-     * table). A stored table is loaded as a device reads it (rows beyond
+     * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a device reads it (rows beyond
      * `count` dropped; rows the store lacks at their defaults); a table not
      * yet stored starts from its defaults (`defaults`, an array of rows read
      * onto reset records, or the reset values; `countUsed` rows in use, -1:

@@ -19,9 +19,8 @@
 #include <set>
 #include <sstream>
 
-#include "store/findings.h"
+#include "check.h"
 #include "store/sql.h"
-#include "table/lossless.h"
 
 using zebstore::Stmt;
 
@@ -108,15 +107,34 @@ bool ParseStrict(const std::string& text, Json::Value& out, std::string* errors)
     }
 }
 
+// Adds every "" text of `extra` that `out` lacks (the two are the written
+// forms of one record and differ only in such texts).
+void AddEmptyTexts(Json::Value& out, const Json::Value& extra) {
+    if (out.isObject() && extra.isObject()) {
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            const std::string key = it.name();
+            if (!out.isMember(key)) {
+                if (it->isString() && it->asString().empty()) out[key] = "";
+            } else {
+                AddEmptyTexts(out[key], *it);
+            }
+        }
+    } else if (out.isArray() && extra.isArray()) {
+        const Json::ArrayIndex n = out.size() < extra.size() ? out.size() : extra.size();
+        for (Json::ArrayIndex i = 0; i < n; ++i) AddEmptyTexts(out[i], extra[i]);
+    }
+}
+
 // The lossless form against both the row's default and the built-in reset
-// values, so that the text reads back the same onto either.
+// values, so that the text reads back the same onto either (a profile may
+// be imported where the defaults are others).
 bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def) {
     Json::Value out;
-    if (!zebtable::WriteLossless(entry, out, rec, def)) return false;
+    if (!entry.WriteLossless(out, rec, def)) return false;
     if (def != nullptr) {
         Json::Value plain;
-        if (!zebtable::WriteLossless(entry, plain, rec, nullptr)) return false;
-        zebtable::AddEmptyTexts(out, plain);
+        if (!entry.WriteLossless(plain, rec, nullptr)) return false;
+        AddEmptyTexts(out, plain);
     }
     json.swap(out);
     return true;
@@ -414,7 +432,7 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
         if (rc != SQLITE_ROW) return Sql(error, "cannot read " + name, rc);
         const int64_t count = head.Int(0), used = head.Int(1), defused = head.Int(2);
         if (TableSum(type, id, count, used, defused) != head.Int(3)) return Damaged(error, name + " does not match its checksum");
-        if (count < 1 || count > ZEBCFG_TABLE_MAX_ROWS || used < 0 || used > count || defused < 0 || defused > count)
+        if (count < 1 || count > ZEBSTORE_MAX_ROWS || used < 0 || used > count || defused < 0 || defused > count)
             return Damaged(error, name + " has impossible row counts");
         out.exists = true;
         out.count = static_cast<int>(count);
@@ -916,7 +934,7 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
     try {
         CJXGuard guard(Lock());
         Impl& s = *m_impl;
-        if (id > static_cast<unsigned>(INT32_MAX) || count > ZEBCFG_TABLE_MAX_ROWS) {
+        if (id > static_cast<unsigned>(INT32_MAX) || count > ZEBSTORE_MAX_ROWS) {
             Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": table ID or row count out of range");
             return nullptr;
         }
@@ -1303,7 +1321,7 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
         } else {
             size_t n = rows.size();
             if (hasDefaults && defaults.size() > n) n = defaults.size();
-            c.count = n == 0 ? 1 : (n > ZEBCFG_TABLE_MAX_ROWS ? ZEBCFG_TABLE_MAX_ROWS : static_cast<int>(n));
+            c.count = n == 0 ? 1 : (n > ZEBSTORE_MAX_ROWS ? ZEBSTORE_MAX_ROWS : static_cast<int>(n));
         }
         for (const char* member : {"rows", "defaults"}) {
             const Json::Value& list = t[member];
@@ -1335,13 +1353,15 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
             Json::Value row = rows[r];
             if (!entry->Exchange(scratch, rec, 3, def) || !entry->Exchange(row, rec, 1, def))
                 return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory reading " + path);
-            std::vector<zebstore::Finding> found;
+            std::vector<zebcheck::Finding> found;
             std::string why;
-            if (!zebstore::CheckRecord(*entry, rows[r], found, &why))
+            zebcheck::Options options;
+            options.emptyTextReverts = false;  // the store keeps an emptied text
+            if (!zebcheck::CheckRecord(*entry, rows[r], found, &why, options))
                 return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory reading " + path);
-            for (const zebstore::Finding& f : found) {
+            for (const zebcheck::Finding& f : found) {
                 if (findings == nullptr) break;
-                Json::Value v = zebstore::ToJson(f);
+                Json::Value v = zebcheck::ToJson(f);
                 const std::string rp = pointer + "/rows/" + std::to_string(r);
                 const std::string rq = path + ".rows[" + std::to_string(r) + "]";
                 v["pointer"] = rp + f.pointer;

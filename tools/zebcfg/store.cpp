@@ -16,8 +16,9 @@
 #include <ZEBConfig.h>
 #include <ZEBStore.h>
 
+#include "check.h"
+#include "findings.h"
 #include "io.h"
-#include "walk.h"
 
 namespace zebcfg {
 
@@ -158,7 +159,7 @@ std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error) 
 
 const IZEBCatalogEntry* FindType(const std::string& name, std::string& error) {
     const IZEBCatalogEntry* entry = IZEBCatalog::Find(name.c_str());
-    if (entry == nullptr) error = "unknown record type '" + name + "' (see 'zebcfg list')";
+    if (entry == nullptr) error = UnknownType(name);
     return entry;
 }
 
@@ -312,9 +313,12 @@ int Set(const Args& a) {
     if (result & ZEBCFG_TABLE_NOMEMORY) return Fail("out of memory; nothing was committed");
     if (result & ZEBCFG_TABLE_INVALID) return Fail(InputName(file) + ": a row failed validation; nothing was committed");
 
-    // What reading changed, row by row, as 'zebcfg check' tells it.
+    // What reading changed, row by row, as 'zebcfg check' tells it. The
+    // store keeps an emptied text, so that is no finding here.
     Json::Value schema;
     if (!entry->Schema(schema)) return Fail("out of memory");
+    zebcheck::Options options;
+    options.emptyTextReverts = false;
     std::string text;
     bool found = false;
     const int count = table->GetCount();
@@ -325,12 +329,13 @@ int Set(const Args& a) {
             found = true;
             continue;
         }
-        Json::Value written(kind == "array" ? Json::arrayValue : Json::objectValue);
-        if (!entry->Exchange(written, table->GetCommittedRow(static_cast<int>(i)), 0, table->GetDefaultRow(static_cast<int>(i))))
+        Json::Value written;
+        if (!entry->WriteLossless(written, table->GetCommittedRow(static_cast<int>(i)),
+                                  table->GetDefaultRow(static_cast<int>(i))))
             return Fail("out of memory");
-        for (const std::string& line : Check(rows[i], written, schema)) {
-            text += (prefix.empty() || line.empty() || line[0] == '[') ? prefix + line : prefix + "." + line;
-            text += "\n";
+        for (zebcheck::Finding& f : zebcheck::Compare(rows[i], written, schema, options)) {
+            if (!prefix.empty()) f.path = f.path.empty() ? prefix : f.path[0] == '[' ? prefix + f.path : prefix + "." + f.path;
+            text += zebcheck::Text(f) + "\n";
             found = true;
         }
     }
