@@ -301,6 +301,8 @@ struct StoreState {
     std::vector<Notice> notices;
     // Why the last commit of a table could not be stored.
     ZEBStoreError lastWrite;
+    // A notice of the batch could not be kept (memory): the batch is undone.
+    bool noticeLost = false;
 
     ~StoreState();
 
@@ -367,9 +369,13 @@ class StoreTable : public IZEBCatalogTable {
             // waits here for any batch of another thread to end.
             CJXGuard guard(TableLock());
             if (m_store.batching) {
-                StoreState::Notice notice{this, id, *result, {}};
-                notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
-                m_store.notices.push_back(std::move(notice));
+                try {
+                    StoreState::Notice notice{this, id, *result, {}};
+                    notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
+                    m_store.notices.push_back(std::move(notice));
+                } catch (...) {
+                    m_store.noticeLost = true;
+                }
                 return;
             }
         }
@@ -378,13 +384,20 @@ class StoreTable : public IZEBCatalogTable {
 
  protected:
     bool StoreRows(const u8* changed, int rows) override {
+        // Called from Commit, which lets nothing through: every failure is false.
         const bool own = !m_store.batching;
         ZEBStoreError& why = m_store.lastWrite;
-        why = ZEBStoreError();
-        if (own && !m_store.Begin(&why)) return false;
-        bool ok = Write(changed, rows, &why);
-        if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
-        return ok;
+        try {
+            why = ZEBStoreError();
+            if (own && !m_store.Begin(&why)) return false;
+            bool ok = Write(changed, rows, &why);
+            if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
+            return ok;
+        } catch (...) {
+            if (own) m_store.Rollback();
+            why.code = ZEBSTORE_NO_MEMORY;
+            return false;
+        }
     }
 
  private:
@@ -922,8 +935,14 @@ bool IZEBStore::ReadProfile(const std::string& file, Json::Value& profile, ZEBSt
 const std::string& IZEBStore::Path() const { return m_impl->path; }
 
 ZEBStoreError IZEBStore::LastWriteError() {
-    CJXGuard guard(Lock());
-    return m_impl->lastWrite;
+    try {
+        CJXGuard guard(Lock());
+        return m_impl->lastWrite;
+    } catch (...) {
+        ZEBStoreError error;
+        error.code = ZEBSTORE_NO_MEMORY;
+        return error;
+    }
 }
 
 // ------------------------------------------------------------------ tables
@@ -1001,10 +1020,14 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
 }
 
 IZEBCatalogTable* IZEBStore::Find(const IZEBCatalogEntry& entry, unsigned int id) {
-    CJXGuard guard(Lock());
-    if (id > static_cast<unsigned>(INT32_MAX)) return nullptr;
-    auto found = m_impl->tables.find(Key{entry.Name(), static_cast<int>(id)});
-    return found == m_impl->tables.end() ? nullptr : found->second.get();
+    try {
+        CJXGuard guard(Lock());
+        if (id > static_cast<unsigned>(INT32_MAX)) return nullptr;
+        auto found = m_impl->tables.find(Key{entry.Name(), static_cast<int>(id)});
+        return found == m_impl->tables.end() ? nullptr : found->second.get();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 bool IZEBStore::Tables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* error) {
@@ -1054,6 +1077,8 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
             }
         }
         s.batching = false;
+        if (ok && s.noticeLost) ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+        s.noticeLost = false;
         if (ok) {
             ok = s.Commit(error);
         } else {
