@@ -255,9 +255,13 @@ std::string HeaderFault(const std::string& path, bool* notDatabase) {
     const uint32_t pages = (static_cast<uint32_t>(head[28]) << 24) | (static_cast<uint32_t>(head[29]) << 16) |
                            (static_cast<uint32_t>(head[30]) << 8) | head[31];
     const bool pagesValid = std::memcmp(head + 24, head + 92, 4) == 0 && pages > 0;
-    if (statted && pageSize >= 512) {
+    // A log beside the file may hold the pages a cut left half written;
+    // SQLite replays it on opening, and quick_check judges the result.
+    struct stat log;
+    const bool hasLog = (::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0) || Exists(path + "-journal");
+    if (statted && pageSize >= 512 && !hasLog) {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size % pageSize != 0 || (pagesValid && size < static_cast<uint64_t>(pages) * pageSize && !Exists(path + "-wal")))
+        if (size % pageSize != 0 || (pagesValid && size < static_cast<uint64_t>(pages) * pageSize))
             return "truncated (" + std::to_string(size) + " bytes" +
                    (pagesValid ? ", the header says " + std::to_string(static_cast<uint64_t>(pages) * pageSize) : "") +
                    ")";
