@@ -203,6 +203,9 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
 bool IZEBCatalogTable::IsRowUnchanged(int index) {
     if (!IsValid() || !InRange(index, Count)) return true;
     const size_t i = static_cast<size_t>(index);
+    // A row that lost a value counts as changed, so that its commit fails
+    // validation rather than passing for "nothing to do".
+    if (m_rows->lost[i]) return false;
     return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
 }
 
