@@ -210,6 +210,44 @@ TEST(StoreRestart, AnEmptiedTextStaysEmptyOverItsDefault) {
     EXPECT_EQ(rows[0]["CommName"].asString(), "tovsek");
 }
 
+TEST(StoreRestart, AChangedRowCountKeepsTheRowsThatFit) {
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    const IZEBCatalogEntry& entry = *IZEBCatalog::Find("ZEBCFG_SYS");
+    Json::Value defaults = zebtest::Parse(R"([{"Language": 1}, {"Language": 2}, {"Language": 3}, {"Language": 4}, {"Language": 5}])");
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        IZEBCatalogTable* table = store->Attach(entry, 0, 3, nullptr, nullptr, &defaults);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows = zebtest::Parse(R"([{"Language": 11}, {"Language": 12}, {"Language": 13}])");
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);
+    }
+    struct Step {
+        unsigned count;
+        std::vector<int> languages;  // committed rows after attaching with `count`
+        int used;
+    };
+    // Larger: the new rows at their reset values (only the three default
+    // rows of the table's size were stored, and no defaults are given now),
+    // then smaller, then as stored.
+    const Step steps[] = {{5, {11, 12, 13, 0, 0}, 3}, {2, {11, 12}, 2}, {0, {11, 12}, 2}};
+    for (const Step& step : steps) {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ZEBStoreError error;
+        IZEBCatalogTable* table = store->Attach(entry, 0, step.count, nullptr, &error);
+        ASSERT_NE(table, nullptr) << error.message;
+        ASSERT_EQ(static_cast<size_t>(table->GetCount()), step.languages.size());
+        EXPECT_EQ(table->GetCountUsed(), step.used);
+        for (size_t i = 0; i < step.languages.size(); ++i)
+            EXPECT_EQ(static_cast<ZEBCFG_SYS*>(table->GetCommittedRow(static_cast<int>(i)))->Language, step.languages[i])
+                << step.count << " row " << i;
+        EXPECT_EQ(store->Attach(entry, 0, 7, nullptr, &error), nullptr);  // attached already with another count
+        EXPECT_EQ(error.code, ZEBSTORE_BAD_ARGUMENT);
+        EXPECT_TRUE(store->Verify());
+    }
+}
+
 TEST(StoreProfile, ExportThenImportIntoAFreshStoreGivesEqualTables) {
     TempDir dir;
     for (bool withDefaults : {false, true}) {
