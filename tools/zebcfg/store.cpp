@@ -333,7 +333,9 @@ int Set(const Args& a) {
         if (!entry->WriteLossless(written, table->GetCommittedRow(static_cast<int>(i)),
                                   table->GetDefaultRow(static_cast<int>(i))))
             return Fail("out of memory");
-        for (zebcheck::Finding& f : zebcheck::Compare(rows[i], written, schema, options)) {
+        // A "$schema" naming the document's schema is no member of the row.
+        const std::string skip = rows[i].isObject() && rows[i].isMember("$schema") ? "$schema" : "";
+        for (zebcheck::Finding& f : zebcheck::Compare(rows[i], written, schema, options, skip)) {
             if (!prefix.empty()) f.path = f.path.empty() ? prefix : f.path[0] == '[' ? prefix + f.path : prefix + "." + f.path;
             text += zebcheck::Text(f) + "\n";
             found = true;
