@@ -161,7 +161,7 @@ class Records {
             m_entry.Destroy(rec);
             return nullptr;
         }
-        m_recs.push_back(rec);
+        Keep(rec);
         return rec;
     }
     void* AddCopy(const void* src) {
@@ -171,7 +171,7 @@ class Records {
             m_entry.Destroy(rec);
             return nullptr;
         }
-        m_recs.push_back(rec);
+        Keep(rec);
         return rec;
     }
     void** Data() { return m_recs.data(); }
@@ -179,6 +179,14 @@ class Records {
     size_t Size() const { return m_recs.size(); }
 
  private:
+    void Keep(void* rec) {
+        try {
+            m_recs.push_back(rec);
+        } catch (...) {
+            m_entry.Destroy(rec);
+            throw;
+        }
+    }
     const IZEBCatalogEntry& m_entry;
     std::vector<void*> m_recs;
 };
@@ -994,6 +1002,13 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
             return nullptr;
         }
+        Records workCopies(entry);
+        for (size_t i = 0; i < committed.Size(); ++i) {
+            if (workCopies.AddCopy(committed.At(i)) == nullptr) {
+                Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+                return nullptr;
+            }
+        }
         if (!stored.exists || stored.count != rows || stored.used != used || stored.defused != defused) {
             // A new table, or one whose size changed: stored whole before it is used.
             if (!s.Begin(error)) return nullptr;
@@ -1002,15 +1017,6 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
                 return nullptr;
             }
             if (!s.Commit(error)) return nullptr;
-        }
-        std::vector<void*> work;
-        for (size_t i = 0; i < committed.Size(); ++i) work.push_back(committed.At(i));
-        Records workCopies(entry);
-        for (void* rec : work) {
-            if (workCopies.AddCopy(rec) == nullptr) {
-                Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                return nullptr;
-            }
         }
         int usedSwap = used, committedSwap = used;
         table->SwapRows(committed.Data(), workCopies.Data(), defs.Data(), rows, &usedSwap, &committedSwap);
