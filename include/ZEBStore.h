@@ -38,14 +38,14 @@
 #ifndef ZEBSTORE_H
 #define ZEBSTORE_H
 
-#include "ZEBCatalogTable.h"
-#include "ZEBStoreExport.h"
-
 #include <json/value.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ZEBCatalogTable.h"
+#include "ZEBStoreExport.h"
 
 /* Most rows one stored table may have. */
 #define ZEBSTORE_MAX_ROWS 1048576
@@ -53,17 +53,17 @@
 /* What went wrong. */
 enum ZEBStoreCode {
     ZEBSTORE_OK = 0,
-    ZEBSTORE_NOT_FOUND,     /* no such file (opened without create), table or type */
-    ZEBSTORE_EXISTS,        /* the file exists and must not (create only) */
-    ZEBSTORE_NOT_DATABASE,  /* the file is not a store: empty, text, another program's database */
-    ZEBSTORE_DAMAGED,       /* truncated, quick_check failed, or a row's checksum does not match */
-    ZEBSTORE_NEWER_FORMAT,  /* written by a newer version of the store */
-    ZEBSTORE_IN_USE,        /* another opener owns the store */
-    ZEBSTORE_IO,            /* reading or writing failed (I/O error, disk full, locked) */
-    ZEBSTORE_NO_MEMORY,     /* memory ran out; nothing was stored */
-    ZEBSTORE_BAD_PROFILE,   /* a profile that is not one, or a table in it that cannot be read */
-    ZEBSTORE_BAD_ARGUMENT,  /* a call the store cannot serve (wrong table, row count, ...) */
-    ZEBSTORE_INVALID        /* rows that failed validation; nothing was committed */
+    ZEBSTORE_NOT_FOUND,    /* no such file (opened without create), table or type */
+    ZEBSTORE_EXISTS,       /* the file exists and must not (create only) */
+    ZEBSTORE_NOT_DATABASE, /* the file is not a store: empty, text, another program's database */
+    ZEBSTORE_DAMAGED,      /* truncated, quick_check failed, or a row's checksum does not match */
+    ZEBSTORE_NEWER_FORMAT, /* written by a newer version of the store */
+    ZEBSTORE_IN_USE,       /* another opener owns the store */
+    ZEBSTORE_IO,           /* reading or writing failed (I/O error, disk full, locked) */
+    ZEBSTORE_NO_MEMORY,    /* memory ran out; nothing was stored */
+    ZEBSTORE_BAD_PROFILE,  /* a profile that is not one, or a table in it that cannot be read */
+    ZEBSTORE_BAD_ARGUMENT, /* a call the store cannot serve (wrong table, row count, ...) */
+    ZEBSTORE_INVALID       /* rows that failed validation; nothing was committed */
 };
 
 struct ZEBStoreError {
@@ -73,10 +73,10 @@ struct ZEBStoreError {
 
 /* A stored table as the file lists it. */
 struct ZEBStoreTableInfo {
-    std::string type;  /* the record's name, e.g. "ZEBCFG_SYS" */
-    int id = 0;        /* table ID */
-    int count = 0;     /* rows of the table */
-    int used = 0;      /* committed rows in use */
+    std::string type; /* the record's name, e.g. "ZEBCFG_SYS" */
+    int id = 0;       /* table ID */
+    int count = 0;    /* rows of the table */
+    int used = 0;     /* committed rows in use */
 };
 
 class ZEBSTORE_API IZEBStore {
@@ -104,8 +104,8 @@ class ZEBSTORE_API IZEBStore {
      * gets the new name of the old file ("" when there was none). The store
      * must not be open. */
     static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
-                                              const Json::Value* profile, std::string* movedTo,
-                                              Json::Value* findings, ZEBStoreError* error = nullptr);
+                                              const Json::Value* profile, std::string* movedTo, Json::Value* findings,
+                                              ZEBStoreError* error = nullptr);
     /* Reads a profile file as strict JSON (no comments, no duplicate keys,
      * nesting at most 200). False, with `error`, for a missing, unreadable
      * or malformed file. */
