@@ -734,12 +734,14 @@ bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreErro
     sqlite3_extended_result_codes(s.db, 1);
     // Exclusive locking before the first read: no shared-memory file, and no
     // other SQLite user can write while the store is open.
-    rc = zebstore::Exec(s.db, "PRAGMA locking_mode=EXCLUSIVE");
+    rc = zebstore::Exec(s.db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA busy_timeout=1000;");
     if (rc != SQLITE_OK) return s.Sql(error, "cannot open", rc);
     int64_t app = 0, version = 0;
     if (!ReadPragma(s.db, "PRAGMA application_id", app, rc)) {
         if ((rc & 0xff) == SQLITE_NOTADB) return Fail(error, ZEBSTORE_NOT_DATABASE, path + ": not a database");
         if ((rc & 0xff) == SQLITE_CORRUPT) return s.Damaged(error, sqlite3_errmsg(s.db));
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            return Fail(error, ZEBSTORE_IN_USE, path + ": in use by another program (the database is locked)");
         return s.Sql(error, "cannot read", rc);
     }
     if (!ReadPragma(s.db, "PRAGMA user_version", version, rc)) return s.Sql(error, "cannot read", rc);

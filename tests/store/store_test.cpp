@@ -532,6 +532,16 @@ TEST(StoreOpen, OneOpenerAtATimeAndALeftoverLockNeverBlocks) {
     EXPECT_TRUE(OpenOk(path));
     close(fds[0]);
     close(fds[1]);
+
+    // Another program that holds the database locked makes it "in use" too.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(IZEBStore::Open(path, IZEBStore::Options(), &error));
+    EXPECT_EQ(error.code, ZEBSTORE_IN_USE) << error.message;
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(OpenOk(path));
 }
 
 // ------------------------------------------------------------------ commits
