@@ -1102,7 +1102,7 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
                     ok = false;
                     if (words[i] & ZEBCFG_TABLE_NOTSTORED)
                         Fail(error, s.lastWrite.code, s.lastWrite.message);
-                    else if (words[i] & ZEBCFG_TABLE_NOMEMORY)
+                    else if ((words[i] & ZEBCFG_TABLE_NOMEMORY) || list[i]->LostMemory())
                         Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
                     else
                         Fail(error, ZEBSTORE_INVALID,
