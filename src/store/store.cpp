@@ -314,6 +314,17 @@ struct StoreState {
     // A notice of the batch could not be kept (memory): the batch is undone.
     bool noticeLost = false;
 
+    // The statements every write uses, prepared once.
+    std::map<std::string, std::unique_ptr<Stmt>> prepared;
+    Stmt& Prepared(const char* sql) {
+        std::unique_ptr<Stmt>& stmt = prepared[sql];
+        if (!stmt || !stmt->Ok())
+            stmt.reset(new Stmt(db, sql));
+        else
+            stmt->Reset();
+        return *stmt;
+    }
+
     ~StoreState();
 
     bool Sql(ZEBStoreError* error, const std::string& what, int code) {
@@ -439,6 +450,7 @@ CJXMutex& Lock() {
 
 StoreState::~StoreState() {
     tables.clear();
+    prepared.clear();
     if (db != nullptr) sqlite3_close_v2(db);
     if (lockFd >= 0) ::close(lockFd);  // releases the lock
 }
@@ -484,7 +496,8 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
 }
 
 bool StoreState::WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error) {
-    Stmt s(db, "INSERT OR REPLACE INTO tables(type, id, count, used, defused, checksum) VALUES(?, ?, ?, ?, ?, ?)");
+    Stmt& s =
+        Prepared("INSERT OR REPLACE INTO tables(type, id, count, used, defused, checksum) VALUES(?, ?, ?, ?, ?, ?)");
     s.Bind(1, type)
         .Bind(2, id)
         .Bind(3, count)
@@ -492,7 +505,9 @@ bool StoreState::WriteHeader(const std::string& type, int id, int count, int use
         .Bind(5, defused)
         .Bind(6, TableSum(type, id, count, used, defused));
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,
@@ -506,17 +521,21 @@ bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int r
         return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
     }
     const std::string type = entry.Name();
-    Stmt s(db, "INSERT OR REPLACE INTO rows(type, id, kind, row, json, checksum) VALUES(?, ?, ?, ?, ?, ?)");
+    Stmt& s = Prepared("INSERT OR REPLACE INTO rows(type, id, kind, row, json, checksum) VALUES(?, ?, ?, ?, ?, ?)");
     s.Bind(1, type).Bind(2, id).Bind(3, kind).Bind(4, row).Bind(5, text).Bind(6, RowSum(type, id, kind, row, text));
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::DeleteRows(const std::string& type, int id, ZEBStoreError* error) {
-    Stmt s(db, "DELETE FROM rows WHERE type = ? AND id = ?");
+    Stmt& s = Prepared("DELETE FROM rows WHERE type = ? AND id = ?");
     s.Bind(1, type).Bind(2, id);
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::WriteWhole(const IZEBCatalogEntry& entry, int id, int count, int used, int defused,
