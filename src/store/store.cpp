@@ -31,13 +31,20 @@ const int kProfileVersion = 1;
 const int kCommitted = 0;
 const int kDefault = 1;
 
-const char* const kSchema =
-    "CREATE TABLE tables("
-    " type TEXT NOT NULL, id INTEGER NOT NULL, count INTEGER NOT NULL, used INTEGER NOT NULL,"
-    " defused INTEGER NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id)) WITHOUT ROWID;"
-    "CREATE TABLE rows("
-    " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL,"
-    " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID;";
+#define ZEBSTORE_TABLES_SQL                                                                    \
+    "CREATE TABLE tables("                                                                     \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, count INTEGER NOT NULL, used INTEGER NOT NULL," \
+    " defused INTEGER NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id)) WITHOUT ROWID"
+#define ZEBSTORE_ROWS_SQL                                                                  \
+    "CREATE TABLE rows("                                                                   \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL," \
+    " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID"
+// The schema, and each table's CREATE text as SQLite keeps it in sqlite_master.
+const char* const kSchema = ZEBSTORE_TABLES_SQL ";" ZEBSTORE_ROWS_SQL ";";
+const char* const kTablesSql = ZEBSTORE_TABLES_SQL;
+const char* const kRowsSql = ZEBSTORE_ROWS_SQL;
+#undef ZEBSTORE_TABLES_SQL
+#undef ZEBSTORE_ROWS_SQL
 
 bool Fail(ZEBStoreError* error, ZEBStoreCode code, const std::string& message) {
     if (error != nullptr) {
@@ -771,6 +778,22 @@ bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreErro
                     path + ": format version " + std::to_string(version) + " is newer than this program's " +
                         std::to_string(kFormatVersion));
     if (version < 1) return s.Damaged(error, "format version " + std::to_string(version));
+    {
+        // Exactly the store's two tables, as created: a damaged schema is
+        // found here rather than as a failing statement later.
+        Stmt schema(s.db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+        std::vector<std::string> found;
+        while ((rc = schema.Step()) == SQLITE_ROW)
+            found.push_back(schema.Text(0) + "|" + schema.Text(1) + "|" + schema.Text(2) + "|" + schema.Text(3));
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_ERROR)
+                return s.Damaged(error, sqlite3_errmsg(s.db));
+            return s.Sql(error, "cannot read", rc);
+        }
+        const std::vector<std::string> expected = {std::string("table|rows|rows|") + kRowsSql,
+                                                   std::string("table|tables|tables|") + kTablesSql};
+        if (found != expected) return s.Damaged(error, "the file's tables are not those of a store");
+    }
     {
         Stmt check(s.db, "PRAGMA quick_check");
         rc = check.Step();

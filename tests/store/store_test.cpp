@@ -401,6 +401,14 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
                     "row = 1;");
          },
          ZEBSTORE_DAMAGED, "checksum"},
+        {"a column renamed in the schema",
+         [&](const std::string& p) {
+             WriteBytes(p, soundBytes);
+             RunSql(p,
+                    "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'defused', 'defusex')"
+                    " WHERE name = 'tables';");
+         },
+         ZEBSTORE_DAMAGED, "not those of a store"},
         {"a page overwritten",
          [&](const std::string& p) {
              std::string bytes = soundBytes;
