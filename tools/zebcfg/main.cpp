@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "io.h"
 #include "walk.h"
 
@@ -27,23 +29,34 @@ const char* const kUsage =
     "commands:\n"
     "  list                          every record type with its description\n"
     "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
-    "  normalize TYPE [FILE] [--def FILE]\n"
+    "  normalize TYPE [FILE] [--def FILE] [--lossless] [-o OUT | --in-place]\n"
     "                                what a device stores when it reads FILE\n"
     "  check TYPE [FILE]             every value that reading FILE changes and\n"
     "                                every member the record does not know\n"
     "  diff TYPE A B                 the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema TYPE                   JSON Schema of the record's written form\n"
+    "  explain TYPE [PATH]           kind, range, default and description of a member\n"
+    "  get TYPE PATH [FILE]          one value of what a device stores from FILE\n"
+    "  set TYPE PATH VALUE [FILE]    what a device stores from FILE with one value changed\n"
+    "  help [COMMAND]                the help of one command\n"
     "\n"
     "options:\n"
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
     "                defaults (defaults, normalize)\n"
     "  --compact     JSON on one line\n"
-    "  --help        show this text\n"
+    "  --lossless    also write emptied texts whose default is not empty, as \"\"\n"
+    "                (normalize, set)\n"
+    "  -o, --output OUT  write the result to OUT, atomically (normalize, set)\n"
+    "  -i, --in-place    replace FILE by the result, atomically (normalize, set)\n"
+    "  --raw         a text without quotes (get)\n"
+    "  --help        show this text; after a command, that command's help\n"
     "  --version     show the version\n"
     "\n"
     "TYPE is a record name as 'zebcfg list' shows it, in any case. A FILE of\n"
-    "\"-\", or none, is standard input. In check and diff the values of\n"
+    "\"-\", or none, is standard input. PATH is written as check prints paths\n"
+    "(EthList[2].Mode) or as a JSON Pointer (/EthList/2/Mode). Input is strict\n"
+    "JSON in UTF-8, at most 4 MiB. In check and diff the values of\n"
     "secret members (passwords, keys, community names) show as (hidden).\n"
     "\n"
     "exit status: 0 success (check: nothing found, diff: no difference),\n"
@@ -70,6 +83,11 @@ int Emit(const std::string& text) {
 
 struct Options {
     bool compact = false;
+    bool lossless = false;
+    bool inPlace = false;
+    bool raw = false;
+    bool hasOutput = false;
+    std::string output;
     bool help = false;
     bool version = false;
     bool hasDef = false;
@@ -82,7 +100,9 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+        // A negative number is an operand (a VALUE of set).
+        const bool negative = arg.size() > 1 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-' || negative) {
             o.operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
@@ -92,6 +112,27 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.version = true;
         } else if (arg == "--compact") {
             o.compact = true;
+        } else if (arg == "--lossless") {
+            o.lossless = true;
+        } else if (arg == "--in-place" || arg == "-i") {
+            o.inPlace = true;
+        } else if (arg == "--raw") {
+            o.raw = true;
+        } else if (arg == "-o" || arg == "--output" || arg.compare(0, 9, "--output=") == 0) {
+            if (o.hasOutput) {
+                error = "-o given twice";
+                return false;
+            }
+            if (arg == "-o" || arg == "--output") {
+                if (i + 1 >= argc) {
+                    error = arg + " needs a FILE";
+                    return false;
+                }
+                o.output = argv[++i];
+            } else {
+                o.output = arg.substr(9);
+            }
+            o.hasOutput = true;
         } else if (arg == "--def" || arg.compare(0, 6, "--def=") == 0) {
             if (o.hasDef) {
                 error = "--def given twice";
@@ -192,29 +233,48 @@ int Run(const Options& o) {
         std::size_t minOperands;  // after the command
         std::size_t maxOperands;
         bool takesDef;
+        bool writes;  // -o, --in-place, --lossless
     };
     static const Shape shapes[] = {
-        {"list", 0, 0, false},  {"defaults", 1, 1, true}, {"normalize", 1, 2, true},
-        {"check", 1, 2, false}, {"diff", 3, 3, false},    {"schema", 1, 1, false},
+        {"list", 0, 0, false, false},   {"defaults", 1, 1, true, false}, {"normalize", 1, 2, true, true},
+        {"check", 1, 2, false, false},  {"diff", 3, 3, false, false},    {"schema", 1, 1, false, false},
+        {"explain", 1, 2, false, false}, {"get", 2, 3, true, false},     {"set", 3, 4, true, true},
+        {"help", 0, 1, false, false},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (command == s.name) shape = &s;
     if (shape == nullptr) return Usage("unknown command '" + command + "'");
     const std::size_t n = ops.size() - 1;
-    if (n < shape->minOperands) return Usage(command + ": missing " + (n == 0 ? "TYPE" : "FILE"));
+    if (n < shape->minOperands) {
+        const bool edits = command == "get" || command == "set";
+        return Usage(command + ": missing " + (n == 0 ? "TYPE" : edits && n == 1 ? "PATH" : edits ? "VALUE" : "FILE"));
+    }
     if (n > shape->maxOperands) return Usage(command + ": too many arguments");
     if (o.hasDef && !shape->takesDef) return Usage(command + ": --def is not an option of this command");
+    if ((o.hasOutput || o.inPlace || o.lossless) && !shape->writes)
+        return Usage(command + ": " + (o.lossless ? "--lossless" : o.inPlace ? "--in-place" : "-o") +
+                     " is not an option of this command");
+    if (o.hasOutput && o.inPlace) return Usage(command + ": -o and --in-place exclude each other");
+    if (o.raw && command != "get") return Usage(command + ": --raw is not an option of this command");
 
     if (command == "list") return List();
+    if (command == "help") {
+        if (n == 0) return Emit(kUsage);
+        std::string text;
+        if (!zebcfg::CommandHelp(ops[1], text)) return Usage("help: unknown command '" + ops[1] + "'");
+        return Emit(text);
+    }
 
     const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
     if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
     Session s(*entry, o.compact);
 
     // Standard input can be read once only.
-    std::vector<std::string> inputs(ops.begin() + 2, ops.end());
-    if ((command == "normalize" || command == "check") && inputs.empty()) inputs.push_back("-");
+    const std::size_t firstInput = command == "get" ? 3 : command == "set" ? 4 : command == "explain" ? ops.size() : 2;
+    std::vector<std::string> inputs(ops.begin() + std::min(firstInput, ops.size()), ops.end());
+    if ((command == "normalize" || command == "check" || command == "get" || command == "set") && inputs.empty())
+        inputs.push_back("-");
     if (o.hasDef) inputs.push_back(o.def);
     if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1)
         return Usage("standard input (\"-\") can be given only once");
@@ -226,9 +286,23 @@ int Run(const Options& o) {
         return Emit(s.Text(schema));
     }
 
+    if (command == "explain") return zebcfg::Explain(*entry, n == 2 ? ops[2] : "");
+
     IZEBCatalogRecord def(*entry);
     if (o.hasDef && !LoadDefault(s, o, def, error)) return Fail(error);
     const IZEBCatalogRecord* defRec = o.hasDef ? &def : nullptr;
+
+    zebcfg::CommandOptions co;
+    co.compact = o.compact;
+    co.lossless = o.lossless;
+    co.inPlace = o.inPlace;
+    co.hasOutput = o.hasOutput;
+    co.output = o.output;
+    co.raw = o.raw;
+    co.def = defRec;
+    if (command == "normalize") return zebcfg::Normalize(*entry, inputs[0], co);
+    if (command == "get") return zebcfg::Get(*entry, ops[2], inputs[0], co);
+    if (command == "set") return zebcfg::Set(*entry, ops[2], ops[3], inputs[0], co);
 
     if (command == "defaults") {
         Json::Value out;
@@ -241,7 +315,6 @@ int Run(const Options& o) {
         if (!s.Load(inputs[0], input, error)) return Fail(error);
         Json::Value stored;
         if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
-        if (command == "normalize") return Emit(s.Text(stored));
 
         Json::Value schema;
         if (!entry->Schema(schema)) return Fail("out of memory");
@@ -273,10 +346,21 @@ int main(int argc, char** argv) {
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);
-        if (o.help) return Emit(kUsage);
+        if (o.help) {
+            std::string text;
+            if (!o.operands.empty() && zebcfg::CommandHelp(o.operands[0], text)) return Emit(text);
+            return Emit(kUsage);
+        }
         if (o.version) return Emit("zebcfg (ZEBConfig) " ZEBCFG_VERSION "\n");
         return Run(o);
     } catch (const std::bad_alloc&) {
-        return Fail("out of memory");
+        return Fail(zebcfg::kOutOfMemory);
+    } catch (const Json::Exception& e) {
+        // JsonCpp throws Json::RuntimeError, not std::bad_alloc, when it
+        // cannot allocate a text.
+        if (std::strstr(e.what(), "allocate") != nullptr) return Fail(zebcfg::kOutOfMemory);
+        return Fail(std::string("internal error: ") + e.what());
+    } catch (const std::exception& e) {
+        return Fail(std::string("internal error: ") + e.what());
     }
 }
