@@ -85,8 +85,14 @@ class ZEB_API IZEBCatalogEntry {
      * JSON form stay outside. False for a null record or when memory ran out. */
     bool WriteLossless(Json::Value& json, void* rec, const void* def = nullptr) const;
     /* A JSON Schema (draft 2020-12) of the record's written form: members,
-     * JSON types, ranges and built-in defaults, drawn from the same field
-     * list as the exchange. False (and `out` untouched) when memory ran out. */
+     * JSON types, ranges, built-in defaults and a description of every
+     * member, drawn from the same field list as the exchange; "$id" is
+     * "urn:zebconfig:schema:" and the record's name, and a document may name
+     * it in a "$schema" member. Schedule texts carry the pattern of their
+     * exact Base64 text. Masks and arrays bound their entries by the largest
+     * count; that there are no more entries than "num" says is beyond JSON
+     * Schema (their description says so). False (and `out` untouched) when
+     * memory ran out. */
     bool Schema(Json::Value& out) const;
 
  private:

@@ -6,6 +6,7 @@
 
 #include <json/value.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -66,7 +67,8 @@ class SchemaValidator {
         static const std::set<std::string> known = {
             "$schema",  "title",       "description",          "default",  "contentEncoding", "type",
             "properties", "required",  "additionalProperties", "items",    "prefixItems",     "minItems",
-            "maxItems", "minimum",     "maximum",              "minLength", "maxLength"};
+            "maxItems", "minimum",     "maximum",              "minLength", "maxLength",      "pattern",
+            "$id"};
         for (const std::string& k : s.getMemberNames())
             if (known.count(k) == 0) Fault(path, "the validator does not know the keyword \"" + k + "\"");
 
@@ -93,6 +95,10 @@ class SchemaValidator {
             if (s.isMember("maxLength") && n > s["maxLength"].asUInt64()) Fault(path, "longer than maxLength");
             if (s.isMember("contentEncoding") && s["contentEncoding"] == "base64" && !IsBase64(v.asString()))
                 Fault(path, "not Base64");
+            // ECMA-262 patterns, unanchored as JSON Schema has them.
+            if (s.isMember("pattern") &&
+                !std::regex_search(v.asString(), std::regex(s["pattern"].asString(), std::regex::ECMAScript)))
+                Fault(path, "does not match the pattern");
         }
     }
 

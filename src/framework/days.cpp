@@ -86,7 +86,15 @@ void IZEBConfigSCHEDay::Exchange(Json::Value& json, const char* key, ZEBCFG_SCHE
                                  const ZEBCFG_SCHEDAY* def) {
     // A run longer than this is no schedule; refusing it keeps the image small.
     const int kMaxRun = 1 << 16;
-    if (days == nullptr || count <= 0 || count > kMaxRun) return;
+    if (count < 0 || count > kMaxRun || !zeb::KnownMode(mode)) return;
+    if (count == 0) {
+        // No bytes, so an empty text: it travels as every empty text does,
+        // left out when written, an explicit null removed when read.
+        if (mode == 0) IZEBCFGObject::SetValue(json, key, static_cast<const char*>(nullptr));
+        if (mode == 1) zeb::prim::GetValue(json, key, static_cast<const char*>(nullptr));
+        return;
+    }
+    if (days == nullptr) return;
     switch (mode) {
         case 0: {
             // Held so that it is freed even when storing it in the JSON

@@ -76,17 +76,17 @@ struct MixVisitor {
 
     template <class T, class... Range>
     void num(const char* key, T R::*f, Range...) { Field(key, dst.*f, before.*f, src.*f); }
-    void wide(const char* key, u64 R::*f, u64) { Field(key, dst.*f, before.*f, src.*f); }
-    void text(const char* key, char* R::*f, const char*) { Text(key, dst.*f, before.*f, src.*f); }
+    void wide(const char* key, u64 R::*f, u64, const char*) { Field(key, dst.*f, before.*f, src.*f); }
+    void text(const char* key, char* R::*f, const char*, const char*) { Text(key, dst.*f, before.*f, src.*f); }
     void hidden(char* R::*f) { Text("(hidden)", dst.*f, before.*f, src.*f); }
     template <class T>
     void hidden(T R::*f) { Field("(hidden)", dst.*f, before.*f, src.*f); }
     template <class S>
-    void object(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    void object(const char* key, S R::*f, const char*) { Nested(key, dst.*f, before.*f, src.*f); }
     template <class S>
-    void array(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    void array(const char* key, S R::*f, const char*) { Nested(key, dst.*f, before.*f, src.*f); }
     template <class S, std::size_t N>
-    void objects(const char* key, S (R::*f)[N]) {
+    void objects(const char* key, S (R::*f)[N], const char*) {
         for (std::size_t i = 0; i < N; ++i) Nested(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class T, std::size_t N, class... Item>
@@ -94,15 +94,15 @@ struct MixVisitor {
         for (std::size_t i = 0; i < N; ++i) Field(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class S, std::size_t N>
-    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    void sche(const char* key, S (R::*f)[N], const char*) { objects(key, f, nullptr); }
     template <std::size_t N>
-    void textObjects(const char* key, char* (R::*f)[N], const char*, const char*) {
+    void textObjects(const char* key, char* (R::*f)[N], const char*, const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) Text(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class S>
     void embedded(S R::*f) { Nested("(embedded)", dst.*f, before.*f, src.*f); }
     template <class S, std::size_t N>
-    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
+    void scheIn(const char* key, const char*, S (R::*f)[N], const char*) { objects(key, f, nullptr); }
 };
 
 template <class R>
