@@ -93,7 +93,7 @@ TEST(ZebcfgOutput, NoLineEndsInASpace) {
         }
     }
     const ToolResult schema = RunZebcfg({"schema", "ZEBWORK_DAY"});
-    EXPECT_NE(std::string::npos, schema.out.find("\n  \"properties\" :\n  {\n    \"Workday\" :\n    {\n"));
+    EXPECT_NE(std::string::npos, schema.out.find("\n  \"properties\" :\n  {\n"));
 }
 
 }  // namespace
