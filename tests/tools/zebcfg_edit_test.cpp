@@ -93,6 +93,12 @@ TEST(ZebcfgNormalize, OutputFileAndInPlaceAreAtomicAndKeepPermissions) {
     EXPECT_EQ(0u, noFolder.err.find("zebcfg: cannot write '" + folder + "/none/x.json': No such file"));
     EXPECT_EQ((std::vector<std::string>{"link.json", "new.json", "sys.json"}), Listing(folder));
 
+    // The "$schema" that names a file's type stays in it.
+    std::ofstream(file) << R"({"$schema": "urn:zebconfig:schema:ZEBCFG_SYS", "Video_std": 9})";
+    EXPECT_EQ(0, RunZebcfg({"set", "ZEBCFG_SYS", "hostname", "x", file, "-i"}).status);
+    EXPECT_EQ("urn:zebconfig:schema:ZEBCFG_SYS", Parse(ReadTextFile(file))["$schema"].asString());
+    EXPECT_EQ(7, Parse(ReadTextFile(file))["Video_std"].asInt());
+
     const ToolResult fromStdin = RunZebcfg({"normalize", "ZEBCFG_SYS", "--in-place"}, "{}");
     EXPECT_EQ(2, fromStdin.status);
     EXPECT_EQ("zebcfg: --in-place needs a FILE: standard input cannot be replaced\n", fromStdin.err);

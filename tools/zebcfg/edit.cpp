@@ -50,6 +50,13 @@ bool Store(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json:
            (lossless ? rec.WriteLossless(out, def) : rec.Exchange(out, 0));
 }
 
+// A document's "$schema" (which names its record type for check) is no
+// configuration, yet a file rewritten in place keeps it.
+void KeepSchemaTag(const Json::Value& input, Json::Value& out) {
+    const Json::Value* tag = input.isObject() ? input.find("$schema", "$schema" + 7) : nullptr;
+    if (tag != nullptr && tag->isString() && out.isObject()) out["$schema"] = *tag;
+}
+
 // The value at `steps` in `json`; null when there is none.
 const Json::Value* Find(const Json::Value& json, const std::vector<ResolvedStep>& steps) {
     const Json::Value* node = &json;
@@ -142,6 +149,7 @@ int Normalize(const IZEBCatalogEntry& entry, const std::string& file, const Comm
     std::string error;
     if (!Schema(entry, schema, error) || !Load(entry, schema, file, input, error)) return Fail(error);
     if (!Store(entry, schema, input, o.def, o.lossless, stored)) return Fail(kOutOfMemory);
+    KeepSchemaTag(input, stored);
     return Deliver(JsonText(stored, o.compact), o, file);
 }
 
@@ -191,6 +199,7 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
     Json::Value lossless;
     if (!Store(entry, schema, stored, o.def, o.lossless, result) || !Store(entry, schema, stored, o.def, true, lossless))
         return Fail(kOutOfMemory);
+    KeepSchemaTag(input, result);
 
     // Say so when the device does not keep the value as given, and when
     // the written form would lose it; once the result is out.
