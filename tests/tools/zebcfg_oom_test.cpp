@@ -89,6 +89,10 @@ TEST(ZebcfgOutOfMemory, EveryFailurePointSaysOutOfMemoryOrSucceeds) {
         {{"explain", "ZEBCFG_NETWORK", "/EthList/2"}, ""},
         {{"get", "ZEBCFG_NETWORK", "EthList[1].Mode", network}, ""},
         {{"set", "ZEBCFG_SNMP", "SNMP12.ReadComm", "", "--compact"}, "{\"SNMP12\": {\"Port\": 99999}}"},
+        // Input errors whose message must not stand in for a failure of memory.
+        {{"normalize", "JXTIME_HMS"}, std::string(300, '[') + std::string(300, ']')},
+        {{"normalize", "JXTIME_HMS"}, "{\"a\": [1, 2, 3]}"},
+        {{"get", "ZEBCFG_SYS", "hostname"}, "{\"hostname\": \"ok\xc3(\", \"Video_std\": 1.5}"},
     };
     const std::string mark = TempPath("failed");
     for (const auto& run : runs) {
