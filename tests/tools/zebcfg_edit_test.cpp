@@ -117,6 +117,10 @@ TEST(ZebcfgNormalize, LosslessFormSurvivesAResetDevice) {
     // Read back by a reset device, the lossless form is stable.
     EXPECT_EQ(lossless.out, RunZebcfg({"normalize", "ZEBCFG_SNMP", "--lossless"}, lossless.out).out);
     EXPECT_EQ("\"\"\n", RunZebcfg({"get", "ZEBCFG_SNMP", "SNMP12.ReadComm"}, lossless.out).out);
+    // With a default record whose text is empty, the device holds "" too.
+    const std::string def = WriteTextFile(R"({"SNMP12": {"ReadComm": ""}})");
+    EXPECT_EQ("\"\"\n", RunZebcfg({"get", "ZEBCFG_SNMP", "SNMP12.ReadComm", "--def", def}, "{}").out);
+    EXPECT_EQ("\"mendora\"\n", RunZebcfg({"get", "ZEBCFG_SNMP", "SNMP12.WriteComm", "--def", def}, "{}").out);
     EXPECT_EQ("\"tovsek\"\n", RunZebcfg({"get", "ZEBCFG_SNMP", "SNMP12.ReadComm"}, RunZebcfg(
                                             {"normalize", "ZEBCFG_SNMP"}, input).out).out);
 }

@@ -89,14 +89,14 @@ void Put(Json::Value& json, const std::vector<ResolvedStep>& steps, const Json::
     *node = value;
 }
 
-// The value a device holds at `steps` of its stored form: a member the
-// form leaves out holds its default.
+// The value a device holds at `steps` of its lossless form. A text the
+// form leaves out is empty (one whose default is not empty would be "");
+// anything else left out holds its built-in default.
 Json::Value ValueAt(const Json::Value& stored, const std::vector<ResolvedStep>& steps) {
     if (const Json::Value* found = Find(stored, steps)) return *found;
     const Json::Value& schema = steps.empty() ? Json::Value::nullSingleton() : *steps.back().schema;
-    const Json::Value& def = SchemaMember(schema, "default");
-    if (!def.isNull()) return def;
-    return SchemaKind(schema) == "string" ? Json::Value("") : Json::Value();
+    if (SchemaKind(schema) == "string") return Json::Value("");
+    return SchemaMember(schema, "default");
 }
 
 bool SameScalar(const Json::Value& a, const Json::Value& b) {
