@@ -43,7 +43,7 @@ const char* const kUsage =
     "\n"
     "options:\n"
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
-    "                defaults (defaults, normalize)\n"
+    "                defaults (defaults, normalize, get, set)\n"
     "  --compact     JSON on one line\n"
     "  --lossless    also write emptied texts whose default is not empty, as \"\"\n"
     "                (normalize, set)\n"
