@@ -1,12 +1,13 @@
-// The commands of zebcfg that read or change single members and write
-// results to files: normalize's output, get, set, explain and the help of
-// each command.
+// The commands of zebcfg that write configurations to files or deal in
+// single members: normalize, explain, get and set, their options, and the
+// help of every command.
 #ifndef ZEBCFG_COMMANDS_H
 #define ZEBCFG_COMMANDS_H
 
-#include <ZEBCatalog.h>
-
 #include <string>
+#include <vector>
+
+class IZEBCatalogEntry;
 
 namespace zebcfg {
 
@@ -14,30 +15,33 @@ constexpr int kExitOk = 0;
 constexpr int kExitFound = 1;
 constexpr int kExitError = 2;
 
-struct CommandOptions {
+// The options of these commands, as given on the command line.
+struct EditOptions {
     bool compact = false;
     bool lossless = false;  // written form plus "" for emptied texts whose default is not empty
-    bool inPlace = false;   // the result replaces the input file
+    bool inPlace = false;   // -i, --in-place: the result replaces the input file
     bool hasOutput = false;
-    std::string output;     // -o FILE ("-": standard output)
+    std::string output;     // -o, --output FILE ("-": standard output)
     bool raw = false;       // get: a text without quotes
-    const IZEBCatalogRecord* def = nullptr;  // --def: the default record
+    bool hasDef = false;
+    std::string def;        // --def FILE: the default record
+    // The first of -o, --in-place, --lossless, --raw given, for usage errors.
+    std::string firstGiven;
 };
 
-// "zebcfg: message" on standard error; kExitError.
-int Fail(const std::string& message);
+// Whether `arg` is one of the options above that the rest of zebcfg does
+// not know (-o, --output[=FILE], -i, --in-place, --lossless, --raw).
+bool IsEditOption(const std::string& arg);
+// Takes the option at argv[i] (and its value, moving i on); false with
+// `error` set when it is wrongly given.
+bool ParseEditOption(int argc, char** argv, int& i, EditOptions& o, std::string& error);
 
-// Writes a command's result where the options say: standard output, the
-// file of -o (atomically), or over `input` with --in-place.
-int Deliver(const std::string& text, const CommandOptions& o, const std::string& input);
+// Whether `command` is run by RunEdit.
+bool IsEditCommand(const std::string& command);
+// Runs `operands` (the command first) and gives the exit status;
+// diagnostics are written.
+int RunEdit(const std::vector<std::string>& operands, const EditOptions& o);
 
-// What a device stores when it reads `file` (standard input for "-").
-int Normalize(const IZEBCatalogEntry& entry, const std::string& file, const CommandOptions& o);
-// The value at `path` of what a device stores when it reads `file`.
-int Get(const IZEBCatalogEntry& entry, const std::string& path, const std::string& file, const CommandOptions& o);
-// What a device stores when it reads `file` with the value at `path` changed to `value`.
-int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::string& value, const std::string& file,
-        const CommandOptions& o);
 // The kind, range, default and description of the member at `path` ("" the record).
 int Explain(const IZEBCatalogEntry& entry, const std::string& path);
 

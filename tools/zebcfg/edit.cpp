@@ -1,7 +1,9 @@
 // normalize, get and set: what a device stores, whole or one member, and
 // where the result goes.
+#include <ZEBCatalog.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,27 @@
 namespace zebcfg {
 
 namespace {
+
+// What the commands work with, once the arguments are checked.
+struct CommandOptions {
+    bool compact = false;
+    bool lossless = false;
+    bool inPlace = false;
+    bool hasOutput = false;
+    std::string output;
+    bool raw = false;
+    const IZEBCatalogRecord* def = nullptr;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
+    return kExitError;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\nTry 'zebcfg --help' for more information.\n", message.c_str());
+    return kExitError;
+}
 
 bool Schema(const IZEBCatalogEntry& entry, Json::Value& schema, std::string& error) {
     if (entry.Schema(schema)) return true;
@@ -119,13 +142,8 @@ bool Resolve(const IZEBCatalogEntry& entry, const Json::Value& schema, const std
     return false;
 }
 
-}  // namespace
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
-    return kExitError;
-}
-
+// Writes a result where the options say: standard output, the file of -o
+// (atomically), or over `input` with --in-place.
 int Deliver(const std::string& text, const CommandOptions& o, const std::string& input) {
     std::string target;
     if (o.inPlace) {
@@ -142,6 +160,7 @@ int Deliver(const std::string& text, const CommandOptions& o, const std::string&
     return kExitOk;
 }
 
+// What a device stores when it reads `file` (standard input for "-").
 int Normalize(const IZEBCatalogEntry& entry, const std::string& file, const CommandOptions& o) {
     Json::Value schema;
     Json::Value input;
@@ -153,6 +172,7 @@ int Normalize(const IZEBCatalogEntry& entry, const std::string& file, const Comm
     return Deliver(JsonText(stored, o.compact), o, file);
 }
 
+// The value at `path` of what a device stores when it reads `file`.
 int Get(const IZEBCatalogEntry& entry, const std::string& path, const std::string& file, const CommandOptions& o) {
     Json::Value schema;
     std::vector<ResolvedStep> steps;
@@ -169,6 +189,8 @@ int Get(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
     return kExitOk;
 }
 
+// What a device stores when it reads `file` with the value at `path`
+// changed to `value`.
 int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::string& value, const std::string& file,
         const CommandOptions& o) {
     Json::Value schema;
@@ -221,6 +243,103 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
     const int status = Deliver(JsonText(result, o.compact), o, file);
     if (status == kExitOk) std::fputs(notes.c_str(), stderr);
     return status;
+}
+
+// The default record of --def: reset, then read from the file.
+bool LoadDefault(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& file,
+                 IZEBCatalogRecord& def, std::string& error) {
+    Json::Value json;
+    if (!Load(entry, schema, file, json, error)) return false;
+    Json::Value scratch = Empty(schema);
+    if (def.Get() == nullptr || !def.Exchange(scratch, 3) || !def.Exchange(json, 1)) {
+        error = kOutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsEditOption(const std::string& arg) {
+    return arg == "-o" || arg == "--output" || arg.compare(0, 9, "--output=") == 0 || arg == "-i" ||
+           arg == "--in-place" || arg == "--lossless" || arg == "--raw";
+}
+
+bool ParseEditOption(int argc, char** argv, int& i, EditOptions& o, std::string& error) {
+    const std::string arg = argv[i];
+    const bool output = arg == "-o" || arg == "--output" || arg.compare(0, 9, "--output=") == 0;
+    if (o.firstGiven.empty()) o.firstGiven = output ? "-o" : arg == "-i" ? "--in-place" : arg;
+    if (arg == "-i" || arg == "--in-place") {
+        o.inPlace = true;
+    } else if (arg == "--lossless") {
+        o.lossless = true;
+    } else if (arg == "--raw") {
+        o.raw = true;
+    } else if (output) {
+        if (o.hasOutput) {
+            error = "-o given twice";
+            return false;
+        }
+        if (arg == "-o" || arg == "--output") {
+            if (i + 1 >= argc) {
+                error = arg + " needs a FILE";
+                return false;
+            }
+            o.output = argv[++i];
+        } else {
+            o.output = arg.substr(9);
+        }
+        o.hasOutput = true;
+    }
+    return true;
+}
+
+bool IsEditCommand(const std::string& command) {
+    return command == "normalize" || command == "explain" || command == "get" || command == "set";
+}
+
+int RunEdit(const std::vector<std::string>& ops, const EditOptions& o) {
+    const std::string& command = ops.at(0);
+    const std::size_t n = ops.size() - 1;
+    const bool edits = command == "get" || command == "set";
+    const std::size_t least = command == "set" ? 3 : command == "get" ? 2 : 1;
+    const std::size_t most = least + 1;
+    if (n < least)
+        return Usage(command + ": missing " + (n == 0 ? "TYPE" : edits && n == 1 ? "PATH" : edits ? "VALUE" : "FILE"));
+    if (n > most) return Usage(command + ": too many arguments");
+    const bool writes = command == "normalize" || command == "set";
+    if (o.hasDef && command == "explain") return Usage(command + ": --def is not an option of this command");
+    if ((o.hasOutput || o.inPlace || o.lossless) && !writes)
+        return Usage(command + ": " + (o.lossless ? "--lossless" : o.inPlace ? "--in-place" : "-o") +
+                     " is not an option of this command");
+    if (o.raw && command != "get") return Usage(command + ": --raw is not an option of this command");
+    if (o.hasOutput && o.inPlace) return Usage(command + ": -o and --in-place exclude each other");
+
+    const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
+    if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
+    if (command == "explain") return Explain(*entry, n == 2 ? ops[2] : "");
+
+    // Standard input can be read once only.
+    const std::string input = n == most ? ops[n] : "-";
+    if (o.hasDef && o.def == "-" && input == "-") return Usage("standard input (\"-\") can be given only once");
+
+    Json::Value schema;
+    std::string error;
+    if (!Schema(*entry, schema, error)) return Fail(error);
+    IZEBCatalogRecord def(*entry);
+    if (o.hasDef && !LoadDefault(*entry, schema, o.def, def, error)) return Fail(error);
+
+    CommandOptions co;
+    co.compact = o.compact;
+    co.lossless = o.lossless;
+    co.inPlace = o.inPlace;
+    co.hasOutput = o.hasOutput;
+    co.output = o.output;
+    co.raw = o.raw;
+    co.def = o.hasDef ? &def : nullptr;
+    if (command == "normalize") return Normalize(*entry, input, co);
+    if (command == "get") return Get(*entry, ops[2], input, co);
+    return Set(*entry, ops[2], ops[3], input, co);
 }
 
 }  // namespace zebcfg

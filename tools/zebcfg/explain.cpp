@@ -1,6 +1,8 @@
 // explain: what a member is, from the record's JSON Schema.
+#include <ZEBCatalog.h>
 #include <json/json.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@
 namespace zebcfg {
 
 namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
+    return kExitError;
+}
 
 std::string Compact(const Json::Value& v) {
     Json::StreamWriterBuilder builder;

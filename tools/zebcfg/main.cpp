@@ -83,11 +83,7 @@ int Emit(const std::string& text) {
 
 struct Options {
     bool compact = false;
-    bool lossless = false;
-    bool inPlace = false;
-    bool raw = false;
-    bool hasOutput = false;
-    std::string output;
+    zebcfg::EditOptions edit;  // normalize, explain, get, set
     bool help = false;
     bool version = false;
     bool hasDef = false;
@@ -106,33 +102,14 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
+        } else if (zebcfg::IsEditOption(arg)) {
+            if (!zebcfg::ParseEditOption(argc, argv, i, o.edit, error)) return false;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
         } else if (arg == "--compact") {
             o.compact = true;
-        } else if (arg == "--lossless") {
-            o.lossless = true;
-        } else if (arg == "--in-place" || arg == "-i") {
-            o.inPlace = true;
-        } else if (arg == "--raw") {
-            o.raw = true;
-        } else if (arg == "-o" || arg == "--output" || arg.compare(0, 9, "--output=") == 0) {
-            if (o.hasOutput) {
-                error = "-o given twice";
-                return false;
-            }
-            if (arg == "-o" || arg == "--output") {
-                if (i + 1 >= argc) {
-                    error = arg + " needs a FILE";
-                    return false;
-                }
-                o.output = argv[++i];
-            } else {
-                o.output = arg.substr(9);
-            }
-            o.hasOutput = true;
         } else if (arg == "--def" || arg.compare(0, 6, "--def=") == 0) {
             if (o.hasDef) {
                 error = "--def given twice";
@@ -233,48 +210,29 @@ int Run(const Options& o) {
         std::size_t minOperands;  // after the command
         std::size_t maxOperands;
         bool takesDef;
-        bool writes;  // -o, --in-place, --lossless
     };
     static const Shape shapes[] = {
-        {"list", 0, 0, false, false},   {"defaults", 1, 1, true, false}, {"normalize", 1, 2, true, true},
-        {"check", 1, 2, false, false},  {"diff", 3, 3, false, false},    {"schema", 1, 1, false, false},
-        {"explain", 1, 2, false, false}, {"get", 2, 3, true, false},     {"set", 3, 4, true, true},
-        {"help", 0, 1, false, false},
+        {"list", 0, 0, false},  {"defaults", 1, 1, true}, {"normalize", 1, 2, true},
+        {"check", 1, 2, false}, {"diff", 3, 3, false},    {"schema", 1, 1, false},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (command == s.name) shape = &s;
     if (shape == nullptr) return Usage("unknown command '" + command + "'");
     const std::size_t n = ops.size() - 1;
-    if (n < shape->minOperands) {
-        const bool edits = command == "get" || command == "set";
-        return Usage(command + ": missing " + (n == 0 ? "TYPE" : edits && n == 1 ? "PATH" : edits ? "VALUE" : "FILE"));
-    }
+    if (n < shape->minOperands) return Usage(command + ": missing " + (n == 0 ? "TYPE" : "FILE"));
     if (n > shape->maxOperands) return Usage(command + ": too many arguments");
     if (o.hasDef && !shape->takesDef) return Usage(command + ": --def is not an option of this command");
-    if ((o.hasOutput || o.inPlace || o.lossless) && !shape->writes)
-        return Usage(command + ": " + (o.lossless ? "--lossless" : o.inPlace ? "--in-place" : "-o") +
-                     " is not an option of this command");
-    if (o.hasOutput && o.inPlace) return Usage(command + ": -o and --in-place exclude each other");
-    if (o.raw && command != "get") return Usage(command + ": --raw is not an option of this command");
 
     if (command == "list") return List();
-    if (command == "help") {
-        if (n == 0) return Emit(kUsage);
-        std::string text;
-        if (!zebcfg::CommandHelp(ops[1], text)) return Usage("help: unknown command '" + ops[1] + "'");
-        return Emit(text);
-    }
 
     const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
     if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
     Session s(*entry, o.compact);
 
     // Standard input can be read once only.
-    const std::size_t firstInput = command == "get" ? 3 : command == "set" ? 4 : command == "explain" ? ops.size() : 2;
-    std::vector<std::string> inputs(ops.begin() + std::min(firstInput, ops.size()), ops.end());
-    if ((command == "normalize" || command == "check" || command == "get" || command == "set") && inputs.empty())
-        inputs.push_back("-");
+    std::vector<std::string> inputs(ops.begin() + 2, ops.end());
+    if ((command == "normalize" || command == "check") && inputs.empty()) inputs.push_back("-");
     if (o.hasDef) inputs.push_back(o.def);
     if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1)
         return Usage("standard input (\"-\") can be given only once");
@@ -286,23 +244,9 @@ int Run(const Options& o) {
         return Emit(s.Text(schema));
     }
 
-    if (command == "explain") return zebcfg::Explain(*entry, n == 2 ? ops[2] : "");
-
     IZEBCatalogRecord def(*entry);
     if (o.hasDef && !LoadDefault(s, o, def, error)) return Fail(error);
     const IZEBCatalogRecord* defRec = o.hasDef ? &def : nullptr;
-
-    zebcfg::CommandOptions co;
-    co.compact = o.compact;
-    co.lossless = o.lossless;
-    co.inPlace = o.inPlace;
-    co.hasOutput = o.hasOutput;
-    co.output = o.output;
-    co.raw = o.raw;
-    co.def = defRec;
-    if (command == "normalize") return zebcfg::Normalize(*entry, inputs[0], co);
-    if (command == "get") return zebcfg::Get(*entry, ops[2], inputs[0], co);
-    if (command == "set") return zebcfg::Set(*entry, ops[2], ops[3], inputs[0], co);
 
     if (command == "defaults") {
         Json::Value out;
@@ -315,6 +259,7 @@ int Run(const Options& o) {
         if (!s.Load(inputs[0], input, error)) return Fail(error);
         Json::Value stored;
         if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
+        if (command == "normalize") return Emit(s.Text(stored));
 
         Json::Value schema;
         if (!entry->Schema(schema)) return Fail("out of memory");
@@ -346,12 +291,24 @@ int main(int argc, char** argv) {
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);
-        if (o.help) {
-            std::string text;
-            if (!o.operands.empty() && zebcfg::CommandHelp(o.operands[0], text)) return Emit(text);
-            return Emit(kUsage);
-        }
+        std::string help;
+        if (o.help && !o.operands.empty() && zebcfg::CommandHelp(o.operands[0], help)) return Emit(help);
+        if (o.help) return Emit(kUsage);
         if (o.version) return Emit("zebcfg (ZEBConfig) " ZEBCFG_VERSION "\n");
+        const std::string command = o.operands.empty() ? "" : o.operands[0];
+        if (command == "help" && o.operands.size() > 2) return Usage("help: too many arguments");
+        if (command == "help" && o.operands.size() == 2 && !zebcfg::CommandHelp(o.operands[1], help))
+            return Usage("help: unknown command '" + o.operands[1] + "'");
+        if (command == "help") return Emit(o.operands.size() == 2 ? help : kUsage);
+        if (zebcfg::IsEditCommand(command)) {
+            zebcfg::EditOptions edit = o.edit;
+            edit.compact = o.compact;
+            edit.hasDef = o.hasDef;
+            edit.def = o.def;
+            return zebcfg::RunEdit(o.operands, edit);
+        }
+        if (!o.edit.firstGiven.empty())
+            return Usage(command + ": " + o.edit.firstGiven + " is not an option of this command");
         return Run(o);
     } catch (const std::bad_alloc&) {
         return Fail(zebcfg::kOutOfMemory);
