@@ -222,7 +222,7 @@ std::string At(const std::string& name, int line, int column, const std::string&
 
 std::string InputName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error) {
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* textOut) {
     const std::string name = InputName(file);
     std::string text;
     if (file == "-") {
@@ -255,7 +255,9 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error) {
         error = TooLarge(name);
         return false;
     }
-    return ParseJson(name, text, out, error);
+    if (!ParseJson(name, text, out, error)) return false;
+    if (textOut != nullptr) textOut->swap(text);
+    return true;
 }
 
 bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,

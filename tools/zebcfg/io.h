@@ -26,16 +26,18 @@ extern const char* const kOutOfMemory;
 std::string InputName(const std::string& file);
 
 // Reads the whole of `file` ("-": standard input) and parses it as strict
-// JSON: one value, valid UTF-8 throughout, no comments anywhere, no raw
-// control characters or lone surrogates in texts, no trailing text, no
-// duplicate keys, at most kMaxDepth levels and kMaxInputBytes bytes. On
-// failure `error` says why, with the line and column (in bytes, from 1) of
-// the first fault in the text ("name:line:column: message").
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error);
+// JSON (one object or array, no comments, no trailing text, no duplicate
+// keys). On failure `error` says why, with the line and column of a syntax
+// error ("name:line:column: message"). `text`, when given, receives the
+// text read, to which the parsed values' offsets refer.
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* text = nullptr);
 
-// The same checks and parse over text already in memory, reported as
-// `name`; with `anyValue`, a number, text, true, false or null is a
-// document too.
+// Parses `text` (read from `name`) as strict JSON, as ReadJson does: one
+// object or array (with `anyValue`, any value), valid UTF-8 throughout, no
+// comments anywhere, no raw control characters or half surrogate pairs in
+// texts, only JSON's numbers, no trailing text, no duplicate keys, at most
+// kMaxDepth levels and kMaxInputBytes bytes. The first fault in the text is
+// reported with its line and column (in bytes, from 1).
 bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,
                bool anyValue = false);
 
