@@ -312,12 +312,10 @@ bool ParseJson(const std::string& name, const std::string& text, Json::Value& ou
         }
         return false;
     }
-    if (fault.offset != std::string::npos) {
-        out = Json::Value();
-        error = At(name, faultLine, faultColumn, fault.message);
-        return false;
-    }
-    return true;
+    if (fault.offset == std::string::npos) return true;
+    out = Json::Value();
+    error = At(name, faultLine, faultColumn, fault.message);
+    return false;
 }
 
 // ------------------------------------------------------------------ writing
