@@ -173,9 +173,12 @@ TEST(ZebcfgGetSet, ReadAndChangeOneValueAsTheDeviceStoresIt) {
     EXPECT_EQ(std::string::npos, secret.err.find("tovsek"));
     EXPECT_NE(std::string::npos, secret.err.find("SNMP12.ReadComm: an empty text is left out"));
     EXPECT_EQ("", RunZebcfg({"set", "ZEBCFG_SNMP", "SNMP12.ReadComm", "", "--lossless"}, "{}").err);
-    const ToolResult clamped = RunZebcfg({"set", "ZEBCFG_URI", "password", "x", "--compact"}, "{}");
-    EXPECT_EQ(0, clamped.status);
-    EXPECT_EQ(std::string::npos, clamped.err.find("\"x\""));
+    // A text the device does not keep as given is told by its length, never
+    // shown: a URL may carry a password.
+    const ToolResult schedule = RunZebcfg({"set", "ZEBCFG_NETSCHE", "Sche", "rtsp://u:pw@h/", "--compact"}, "{}");
+    EXPECT_EQ(0, schedule.status);
+    EXPECT_EQ(376u, Parse(schedule.out)["Sche"].asString().size());
+    EXPECT_EQ("zebcfg: note: Sche: a text of 14 bytes is stored as one of 376\n", schedule.err);
 }
 
 TEST(ZebcfgGetSet, BadPathsAndValuesAreUsageErrors) {

@@ -227,7 +227,11 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
     // the written form would lose it; once the result is out.
     std::string notes;
     const Json::Value kept = ValueAt(lossless, steps);
-    if (!given.isObject() && !given.isArray() && !SameScalar(given, kept)) {
+    if (given.isString() && kept.isString() && given.asString() != kept.asString()) {
+        // Texts by their length only: a URL may carry a password.
+        notes += "zebcfg: note: " + PathText(steps) + ": a text of " + std::to_string(given.asString().size()) +
+                 " bytes is stored as one of " + std::to_string(kept.asString().size()) + "\n";
+    } else if (!given.isObject() && !given.isArray() && !SameScalar(given, kept)) {
         const bool secret = Secret(steps);
         const std::string shown = secret ? "(hidden)\n" : JsonText(given, true);
         const std::string as = secret ? "(hidden)\n" : JsonText(kept, true);
