@@ -199,6 +199,7 @@ TEST(ZebcfgGetSet, BadPathsAndValuesAreUsageErrors) {
         {{"get", "ZEBCFG_SYS", "x", "-o", "f"}, "zebcfg: get: -o is not an option of this command"},
         {{"set", "ZEBCFG_SYS", "x", "1", "-o", "f", "-i"}, "zebcfg: set: -o and --in-place exclude each other"},
         {{"check", "ZEBCFG_SYS", "--lossless"}, "zebcfg: check: --lossless is not an option of this command"},
+        {{"normalize", "ZEBCFG_SYS", "--output="}, "zebcfg: -o needs a FILE"},
     };
     for (const auto& c : cases) {
         const ToolResult r = RunZebcfg(c.args, "{}");

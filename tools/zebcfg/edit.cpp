@@ -293,6 +293,10 @@ bool ParseEditOption(int argc, char** argv, int& i, EditOptions& o, std::string&
         } else {
             o.output = arg.substr(9);
         }
+        if (o.output.empty()) {
+            error = "-o needs a FILE";
+            return false;
+        }
         o.hasOutput = true;
     }
     return true;

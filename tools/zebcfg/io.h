@@ -13,8 +13,8 @@ namespace zebcfg {
 constexpr unsigned kMaxDepth = 200;
 
 // Input larger than this is refused before it is parsed: the largest record
-// written in full is well under 1 MiB, and a parsed document needs about 50
-// times its size in memory.
+// written in full is well under 1 MiB, and a parsed document needs up to
+// 100 times its size in memory.
 constexpr std::size_t kMaxInputBytes = 4u * 1024 * 1024;
 
 // The one message of every failure of memory. A function that fails for
