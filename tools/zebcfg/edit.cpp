@@ -1,5 +1,6 @@
 // normalize, get and set: what a device stores, whole or one member, and
-// where the result goes.
+// where the result goes; the options and operands of the commands that
+// commands.h declares.
 #include <ZEBCatalog.h>
 #include <json/json.h>
 
