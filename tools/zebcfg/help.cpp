@@ -40,14 +40,23 @@ const Help kHelp[] = {
      "A file is replaced atomically (a temporary file beside it, flushed to disk,\n"
      "renamed over it) and keeps its permissions; OUT may be FILE itself.\n"},
     {"check",
-     "usage: zebcfg check TYPE [FILE]\n"
+     "usage: zebcfg check [--format text|json|sarif] TYPE [FILE...]\n"
+     "       zebcfg check [--format text|json|sarif] [--type TYPE] PATH...\n"
      "\n"
-     "Reads FILE as a device would and prints one line for each value that\n"
-     "reading changes and each member the record does not know, with its path\n"
-     "and its old and new value; secrets show as (hidden). Exit status 1 when\n"
-     "anything was found.\n"},
+     "Reads each FILE as a device would and prints one finding for each value\n"
+     "that reading changes and each member the record does not know, with its\n"
+     "place (file:line:column), its path and its old and new value; secrets\n"
+     "show as (hidden). A PATH is a file or a folder of .json files; the type\n"
+     "of each comes from --type, else from a \"$schema\" member naming a record\n"
+     "schema, else from a folder named after the type.\n"
+     "\n"
+     "  --format text   one line a finding (the default)\n"
+     "  --format json   one JSON object a finding, a line each\n"
+     "  --format sarif  a SARIF 2.1.0 log, one rule for each kind of finding\n"
+     "\n"
+     "Exit status 1 when anything was found, 2 when an input could not be read.\n"},
     {"diff",
-     "usage: zebcfg diff TYPE A B\n"
+     "usage: zebcfg diff [--format text|json|sarif] [TYPE] A B\n"
      "\n"
      "Normalizes both configurations and prints each path whose value differs,\n"
      "\"path: A -> B\"; (none) marks a side without that member. Exit status 1\n"
