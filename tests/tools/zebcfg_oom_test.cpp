@@ -105,7 +105,17 @@ TEST(ZebcfgOutOfMemory, EveryFailurePointSaysOutOfMemoryOrSucceeds) {
                 const ToolResult r = RunZebcfg(run.args, run.input, Failing(point, persistent, mark));
                 const bool failed = access(mark.c_str(), F_OK) == 0;
                 const bool asWithout = r.status == reference.status && r.out == reference.out && r.err == reference.err;
-                const bool outOfMemory = r.status == 2 && r.out.empty() && r.err == "zebcfg: out of memory\n";
+                const std::string tail = "zebcfg: out of memory\n";
+                // check and diff may report each input as they go: what they
+                // printed before memory ran out is what they print with memory
+                // to spare. Every other command writes its result whole or not at all.
+                const bool streams = run.args[0] == "check" || run.args[0] == "diff";
+                const std::string before = r.err.size() >= tail.size() ? r.err.substr(0, r.err.size() - tail.size()) : "";
+                const bool outOfMemory =
+                    r.status == 2 && r.err.size() >= tail.size() && r.err.compare(before.size(), tail.size(), tail) == 0 &&
+                    (streams ? reference.out.compare(0, r.out.size(), r.out) == 0 &&
+                                   reference.err.compare(0, before.size(), before) == 0
+                             : r.out.empty() && before.empty());
                 EXPECT_TRUE(asWithout || (failed && outOfMemory))
                     << run.args[0] << " " << run.args[1] << ", allocation " << point << " of " << total
                     << (persistent ? " and after" : "") << " fails: status " << r.status << "\n"
