@@ -4,12 +4,22 @@
 
 #include <json/value.h>
 
+#include <cstddef>
 #include <string>
 
 namespace zebcfg {
 
 // Nesting deeper than this is refused before it can exhaust the stack.
 constexpr unsigned kMaxDepth = 200;
+
+// Input larger than this is refused before it is parsed: the largest record
+// written in full is well under 1 MiB, and a parsed document needs up to
+// 100 times its size in memory.
+constexpr std::size_t kMaxInputBytes = 4u * 1024 * 1024;
+
+// The one message of every failure of memory. A function that fails for
+// want of memory sets its `error` to exactly this.
+extern const char* const kOutOfMemory;
 
 // The name an input is reported by: its file name, or "(standard input)"
 // for "-".
@@ -22,11 +32,29 @@ std::string InputName(const std::string& file);
 // text read, to which the parsed values' offsets refer.
 bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* text = nullptr);
 
-// Pretty-printed (two-space indent) or compact JSON text, with a final newline.
+// Parses `text` (read from `name`) as strict JSON, as ReadJson does: one
+// object or array (with `anyValue`, any value), valid UTF-8 throughout, no
+// comments anywhere, no raw control characters or half surrogate pairs in
+// texts, only JSON's numbers, no trailing text, no duplicate keys, at most
+// kMaxDepth levels and kMaxInputBytes bytes. The first fault in the text is
+// reported with its line and column (in bytes, from 1).
+bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,
+               bool anyValue = false);
+
+// Pretty-printed (two-space indent, no space at the end of a line) or
+// compact JSON text, with a final newline.
 std::string JsonText(const Json::Value& value, bool compact);
 
 // Writes `text` to standard output in one piece; false when that failed.
 bool WriteOut(const std::string& text);
+
+// Replaces the file at `path` with `text` atomically: a temporary file in
+// the same folder, written and flushed to disk, then renamed over `path`,
+// so that `path` holds either its old content or all of `text`, never a
+// part. An existing target keeps its permission bits (a symbolic link is
+// followed: the file it names is replaced); a new one gets 0666 less the
+// umask. On failure the target is untouched and `error` says why.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace zebcfg
 

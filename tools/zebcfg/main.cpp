@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "findings.h"
+#include "commands.h"
 #include "io.h"
 #include "store.h"
 
@@ -28,7 +30,7 @@ const char* const kUsage =
     "commands:\n"
     "  list                          every record type with its description\n"
     "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
-    "  normalize TYPE [FILE] [--def FILE]\n"
+    "  normalize TYPE [FILE] [--def FILE] [--lossless] [-o OUT | --in-place]\n"
     "                                what a device stores when it reads FILE\n"
     "  check TYPE [FILE...]          every value that reading FILE changes and\n"
     "  check [--type TYPE] PATH...   every member the record does not know; a\n"
@@ -38,10 +40,14 @@ const char* const kUsage =
     "  schema TYPE                   JSON Schema of the record's written form\n"
     "  store SUBCOMMAND DB ...       the device's stored configuration (see\n"
     "                                'zebcfg store --help')\n"
+    "  explain TYPE [PATH]           kind, range, default and description of a member\n"
+    "  get TYPE PATH [FILE]          one value of what a device stores from FILE\n"
+    "  set TYPE PATH VALUE [FILE]    what a device stores from FILE with one value changed\n"
+    "  help [COMMAND]                the help of one command\n"
     "\n"
     "options:\n"
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
-    "                defaults (defaults, normalize)\n"
+    "                defaults (defaults, normalize, get, set)\n"
     "  --compact     JSON on one line\n"
     "  --format F    check, diff: findings as text (file:line:column: path:\n"
     "                what), json (one object a line) or sarif (SARIF 2.1.0)\n"
@@ -49,9 +55,17 @@ const char* const kUsage =
     "                of \"urn:zebconfig:schema:TYPE\" or a folder named TYPE\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
+    "  --lossless    also write emptied texts whose default is not empty, as \"\"\n"
+    "                (normalize, set)\n"
+    "  -o, --output OUT  write the result to OUT, atomically (normalize, set)\n"
+    "  -i, --in-place    replace FILE by the result, atomically (normalize, set)\n"
+    "  --raw         a text without quotes (get)\n"
+    "  COMMAND --help    the help of COMMAND, as 'zebcfg help COMMAND'\n"
     "\n"
     "TYPE is a record name as 'zebcfg list' shows it, in any case. A FILE of\n"
-    "\"-\", or none, is standard input. In check and diff the values of\n"
+    "\"-\", or none, is standard input. PATH is written as check prints paths\n"
+    "(EthList[2].Mode) or as a JSON Pointer (/EthList/2/Mode). Input is strict\n"
+    "JSON in UTF-8, at most 4 MiB. In check and diff the values of\n"
     "secret members (passwords, keys, community names) show as (hidden).\n"
     "\n"
     "exit status: 0 success (check: nothing found, diff: no difference),\n"
@@ -79,6 +93,7 @@ int Emit(const std::string& text) {
 
 struct Options {
     bool compact = false;
+    zebcfg::EditOptions edit;  // normalize, explain, get, set
     bool help = false;
     bool version = false;
     bool hasDef = false;
@@ -120,10 +135,14 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+        // A negative number is an operand (a VALUE of set).
+        const bool negative = arg.size() > 1 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-' || negative) {
             o.operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
+        } else if (zebcfg::IsEditOption(arg)) {
+            if (!zebcfg::ParseEditOption(argc, argv, i, o.edit, error)) return false;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
@@ -250,7 +269,6 @@ int Run(const Options& o) {
     static const Shape shapes[] = {
         {"list", 0, 0, false},
         {"defaults", 1, 1, true},
-        {"normalize", 1, 2, true},
         {"schema", 1, 1, false},
     };
     const Shape* shape = nullptr;
@@ -270,7 +288,6 @@ int Run(const Options& o) {
 
     // Standard input can be read once only.
     std::vector<std::string> inputs(ops.begin() + 2, ops.end());
-    if (command == "normalize" && inputs.empty()) inputs.push_back("-");
     if (o.hasDef) inputs.push_back(o.def);
     if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1)
         return Usage("standard input (\"-\") can be given only once");
@@ -286,18 +303,10 @@ int Run(const Options& o) {
     if (o.hasDef && !LoadDefault(s, o, def, error)) return Fail(error);
     const IZEBCatalogRecord* defRec = o.hasDef ? &def : nullptr;
 
-    if (command == "defaults") {
-        Json::Value out;
-        if (!s.Normalize(s.Empty(), defRec, out)) return Fail("out of memory");
-        return Emit(s.Text(out));
-    }
-
-    // normalize
-    Json::Value input;
-    if (!s.Load(inputs[0], input, error)) return Fail(error);
-    Json::Value stored;
-    if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
-    return Emit(s.Text(stored));
+    // defaults
+    Json::Value out;
+    if (!s.Normalize(s.Empty(), defRec, out)) return Fail("out of memory");
+    return Emit(s.Text(out));
 }
 
 }  // namespace
@@ -308,10 +317,33 @@ int main(int argc, char** argv) {
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);
+        std::string help;
+        if (o.help && !o.operands.empty() && zebcfg::CommandHelp(o.operands[0], help)) return Emit(help);
         if (o.help) return Emit(kUsage);
         if (o.version) return Emit("zebcfg (ZEBConfig) " ZEBCFG_VERSION "\n");
+        const std::string command = o.operands.empty() ? "" : o.operands[0];
+        if (command == "help" && o.operands.size() > 2) return Usage("help: too many arguments");
+        if (command == "help" && o.operands.size() == 2 && !zebcfg::CommandHelp(o.operands[1], help))
+            return Usage("help: unknown command '" + o.operands[1] + "'");
+        if (command == "help") return Emit(o.operands.size() == 2 ? help : kUsage);
+        if (zebcfg::IsEditCommand(command)) {
+            zebcfg::EditOptions edit = o.edit;
+            edit.compact = o.compact;
+            edit.hasDef = o.hasDef;
+            edit.def = o.def;
+            return zebcfg::RunEdit(o.operands, edit);
+        }
+        if (!o.edit.firstGiven.empty())
+            return Usage(command + ": " + o.edit.firstGiven + " is not an option of this command");
         return Run(o);
     } catch (const std::bad_alloc&) {
-        return Fail("out of memory");
+        return Fail(zebcfg::kOutOfMemory);
+    } catch (const Json::Exception& e) {
+        // JsonCpp throws Json::RuntimeError, not std::bad_alloc, when it
+        // cannot allocate a text.
+        if (std::strstr(e.what(), "allocate") != nullptr) return Fail(zebcfg::kOutOfMemory);
+        return Fail(std::string("internal error: ") + e.what());
+    } catch (const std::exception& e) {
+        return Fail(std::string("internal error: ") + e.what());
     }
 }
