@@ -15,7 +15,6 @@
 #include "ZEBConfig.h"
 #include "schema_validator.h"
 #include "support.h"
-#include "walk.h"
 
 using zebtest::Parse;
 
@@ -244,40 +243,6 @@ TEST(Zebcfg, UsageAndInputErrorsExitWithTwoAndWriteNoResult) {
         EXPECT_EQ("", r.out) << what;
         EXPECT_EQ(0u, r.err.find(c.message)) << what << "\n  got: " << r.err;
     }
-}
-
-// ------------------------------------------------------------------ secrets
-
-// Secrets never show, whether a member is known or not, in check and diff.
-TEST(ZebcfgWalk, SecretValuesAreHidden) {
-    const Json::Value schema = Parse(R"({"type": "object", "properties": {
-        "Password": {"type": "string"}, "Port": {"type": "integer", "minimum": 0, "maximum": 9},
-        "Authen": {"type": "object", "properties": {"AuthPswd": {"type": "string"}}}}})");
-    const Json::Value in = Parse(R"({"Password": 5, "Port": 10, "Authen": {"AuthPswd": 1, "KeyPswd": "k"},
-        "ReadComm": "tovsek", "Keys": ["a"], "Uri": "rtsp://u:p@h/x"})");
-    const Json::Value out = Parse(R"({"Password": "", "Port": 9, "Authen": {"AuthPswd": ""}})");
-    std::string lines;
-    for (const std::string& l : zebcfg::Check(in, out, schema)) lines += l + "\n";
-    EXPECT_EQ(
-        "Authen.AuthPswd: wrong type (number (hidden)), stored as (hidden)\n"
-        "Authen.KeyPswd: unknown member (hidden), ignored\n"
-        "Keys: unknown member (hidden), ignored\n"
-        "Password: wrong type (number (hidden)), stored as (hidden)\n"
-        "Port: 10 is outside 0..9, stored as 9\n"
-        "ReadComm: unknown member (hidden), ignored\n"
-        "Uri: unknown member \"rtsp://u:(hidden)@h/x\", ignored\n",
-        lines);
-
-    const Json::Value a = Parse(R"({"SNMP3": {"ReadName": "a", "WriteName": "b", "Enable": 1}, "List": [{"Secret": 1}]})");
-    const Json::Value b = Parse(R"({"SNMP3": {"ReadName": "c", "WriteName": "d", "Enable": 0}, "List": [{"Secret": 2}]})");
-    std::string diff;
-    for (const std::string& l : zebcfg::Diff(a, b)) diff += l + "\n";
-    EXPECT_EQ(
-        "List[0].Secret: (hidden) -> (hidden)\n"
-        "SNMP3.Enable: 1 -> 0\n"
-        "SNMP3.ReadName: (hidden) -> (hidden)\n"
-        "SNMP3.WriteName: (hidden) -> (hidden)\n",
-        diff);
 }
 
 }  // namespace

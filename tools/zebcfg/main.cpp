@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "io.h"
-#include "walk.h"
 
 namespace {
 
@@ -246,8 +246,8 @@ int Run(const Options& o) {
         Json::Value schema;
         if (!entry->Schema(schema)) return Fail("out of memory");
         std::string text;
-        const std::vector<std::string> findings = zebcfg::Check(input, stored, schema);
-        for (const std::string& line : findings) text += line + "\n";
+        const std::vector<zebcheck::Finding> findings = zebcheck::Compare(input, stored, schema);
+        for (const zebcheck::Finding& f : findings) text += zebcheck::Text(f) + "\n";
         const int written = Emit(text);
         return written != kOk ? written : findings.empty() ? kOk : kFound;
     }
@@ -260,8 +260,8 @@ int Run(const Options& o) {
     Json::Value nb;
     if (!s.Normalize(a, nullptr, na) || !s.Normalize(b, nullptr, nb)) return Fail("out of memory");
     std::string text;
-    const std::vector<std::string> differences = zebcfg::Diff(na, nb);
-    for (const std::string& line : differences) text += line + "\n";
+    const std::vector<zebcheck::Finding> differences = zebcheck::Diff(na, nb);
+    for (const zebcheck::Finding& f : differences) text += zebcheck::Text(f) + "\n";
     const int written = Emit(text);
     return written != kOk ? written : differences.empty() ? kOk : kFound;
 }
