@@ -92,7 +92,7 @@ std::string Quoted(const std::string& text) { return Compact(Json::Value(text));
 bool PlainName(const std::string& key) {
     if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
     return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
     });
 }
 
@@ -630,7 +630,7 @@ void SetError(std::string* error, const std::string& message) {
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {"out-of-range", "A number outside the member's range; the nearest bound is stored."},
+        {"out-of-range", "A number outside the member's range; the value stored is within it."},
         {"not-whole", "A fraction where the member holds a whole number."},
         {"wrong-type", "A value of the wrong JSON type; the member's default is stored or the value discarded."},
         {"null-value", "null, taken as a missing member."},
@@ -815,25 +815,30 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& can
     const std::string w = Lower(word);
     std::string best;
     std::size_t bestDistance = bound + 1;
-    std::vector<std::size_t> row;
+    // Edit distance with swaps of neighbours as one edit ("DTS" -> "DST").
+    std::vector<std::size_t> d;
     for (const std::string& candidate : candidates) {
         if (candidate.size() > kLongest) continue;
         const std::size_t diff = candidate.size() > w.size() ? candidate.size() - w.size() : w.size() - candidate.size();
         if (diff > bound) continue;
         const std::string c = Lower(candidate);
-        row.assign(c.size() + 1, 0);
-        for (std::size_t j = 0; j <= c.size(); ++j) row[j] = j;
+        const std::size_t cols = c.size() + 1;
+        d.assign((w.size() + 1) * cols, 0);
+        for (std::size_t j = 0; j < cols; ++j) d[j] = j;
         for (std::size_t i = 1; i <= w.size(); ++i) {
-            std::size_t diagonal = row[0];
-            row[0] = i;
-            for (std::size_t j = 1; j <= c.size(); ++j) {
-                const std::size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (w[i - 1] == c[j - 1] ? 0 : 1)});
-                diagonal = above;
+            d[i * cols] = i;
+            for (std::size_t j = 1; j < cols; ++j) {
+                const std::size_t cost = w[i - 1] == c[j - 1] ? 0 : 1;
+                std::size_t v = std::min({d[(i - 1) * cols + j] + 1, d[i * cols + j - 1] + 1,
+                                          d[(i - 1) * cols + j - 1] + cost});
+                if (i > 1 && j > 1 && w[i - 1] == c[j - 2] && w[i - 2] == c[j - 1])
+                    v = std::min(v, d[(i - 2) * cols + j - 2] + 1);
+                d[i * cols + j] = v;
             }
         }
-        if (row[c.size()] < bestDistance) {
-            bestDistance = row[c.size()];
+        const std::size_t distance = d[w.size() * cols + c.size()];
+        if (distance < bestDistance) {
+            bestDistance = distance;
             best = candidate;
         }
     }
@@ -854,9 +859,19 @@ TextPositions::Position TextPositions::At(ptrdiff_t offset) const {
     const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at);
     const std::size_t start = *(next - 1);
     p.line = static_cast<std::size_t>(next - lineStarts_.begin());
+    // Counting goes on from the last answer when it lies before on the same
+    // line, so offsets asked in order cost one pass over a long line.
+    std::size_t from = start;
     p.column = 1;
-    for (std::size_t i = start; i < at; ++i)
+    if (lastLine_ == p.line && lastOffset_ <= at) {
+        from = lastOffset_;
+        p.column = lastColumn_;
+    }
+    for (std::size_t i = from; i < at; ++i)
         if ((static_cast<unsigned char>(text_[bom_ + i]) & 0xC0) != 0x80) ++p.column;
+    lastLine_ = p.line;
+    lastOffset_ = at;
+    lastColumn_ = p.column;
     return p;
 }
 

@@ -123,7 +123,8 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& can
 // Line and column (both 1-based) of byte offsets in a parsed text. The
 // column counts characters as editors do: UTF-8 code points (a tab is one),
 // not bytes; a byte order mark at the start is not counted, as the parser
-// skips it.
+// skips it. Offsets asked in increasing order cost one pass over the text
+// in all. `text` must outlive the object; not for use by two threads.
 class TextPositions {
  public:
     explicit TextPositions(const std::string& text);
@@ -139,6 +140,9 @@ class TextPositions {
     const std::string& text_;
     std::size_t bom_;
     std::vector<std::size_t> lineStarts_;  // offsets after the mark
+    mutable std::size_t lastLine_ = 0;     // the last answer
+    mutable std::size_t lastOffset_ = 0;
+    mutable std::size_t lastColumn_ = 0;
 };
 
 }  // namespace zebcheck
