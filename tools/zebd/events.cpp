@@ -12,6 +12,7 @@ EventHub::Subscriber::Next EventHub::Subscriber::Pop(Event& out, std::chrono::mi
         m_queue.pop_front();
         return Next::Event;
     }
+    if (m_overflowed) return Next::Overflowed;
     return m_closed ? Next::Closed : Next::Timeout;
 }
 
@@ -39,6 +40,7 @@ void EventHub::Deliver(Event&& e) {
             if (s.m_queue.size() >= kMaxQueued) {
                 s.m_queue.clear();
                 s.m_closed = true;
+                s.m_overflowed = true;
                 dropped = true;
             } else {
                 s.m_queue.push_back(e);

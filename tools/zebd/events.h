@@ -32,7 +32,7 @@ class EventHub {
 
     class Subscriber {
      public:
-        enum class Next { Event, Timeout, Closed };
+        enum class Next { Event, Timeout, Closed, Overflowed };
         // Waits up to `wait` for the next event.
         Next Pop(Event& out, std::chrono::milliseconds wait);
 
@@ -42,6 +42,7 @@ class EventHub {
         std::condition_variable m_cv;
         std::deque<Event> m_queue;
         bool m_closed = false;
+        bool m_overflowed = false;
     };
 
     // A new subscriber; it receives every event published after this call.

@@ -465,6 +465,12 @@ void Service::Events(const httplib::Request&, httplib::Response& res) {
                     static const std::string ping = ": ping\n\n";
                     return sink.write(ping.data(), ping.size());
                 }
+                case EventHub::Subscriber::Next::Overflowed: {
+                    // Said before the stream ends, so the client knows to read the tables again.
+                    static const std::string gone = "event: overflow\ndata: {}\n\n";
+                    sink.write(gone.data(), gone.size());
+                    break;
+                }
                 case EventHub::Subscriber::Next::Closed:
                     break;
             }
