@@ -18,7 +18,9 @@ namespace zebtest {
 
 class RandomJson {
  public:
-    explicit RandomJson(unsigned seed) : rng_(seed) {}
+    // `small`: wide ranges keep to their low end, so that counts size small
+    // masks and arrays.
+    explicit RandomJson(unsigned seed, bool small = false) : rng_(seed), small_(small) {}
 
     Json::Value From(const Json::Value& schema) {
         const Json::Value& type = schema["type"];
@@ -43,7 +45,7 @@ class RandomJson {
         // Wide ranges (counts that size masks among them) reach their far
         // end rarely, so that documents stay small.
         const unsigned far = span > 4096 ? 16 : 4;
-        const unsigned pick = Below(far);
+        const unsigned pick = small_ && span > 4096 ? 3 + Below(far) : Below(far);
         if (pick == 0) return Json::Value(min);
         if (pick == 1) return Json::Value(max);
         if (pick == 2)
@@ -108,6 +110,7 @@ class RandomJson {
     }
 
     std::mt19937 rng_;
+    bool small_;
 };
 
 }  // namespace zebtest

@@ -1,4 +1,5 @@
 // Catalogue entries, look-up and owned records.
+#include <string>
 #include <utility>
 
 #include "ZEBCatalog.h"
@@ -39,8 +40,15 @@ bool IZEBCatalogEntry::Schema(Json::Value& out) const {
         Json::Value s(Json::objectValue);
         if (!m_ops.schema(s)) return false;
         s["$schema"] = "https://json-schema.org/draft/2020-12/schema";
+        s["$id"] = std::string("urn:zebconfig:schema:") + m_name;
         s["title"] = m_name;
         s["description"] = m_description;
+        // A document may name its schema; that member is no part of the record.
+        if (s["type"] == "object") {
+            Json::Value& self = s["properties"]["$schema"];
+            self["type"] = "string";
+            self["description"] = "the schema of this document, by its $id (names the record type)";
+        }
         out.swap(s);
         return true;
     } catch (...) {

@@ -300,7 +300,7 @@ std::string Lower(const std::string& s) {
 // findings in a sink of its own to tell runs of identical elements.
 class Collector {
  public:
-    explicit Collector(const Limits& limits) : limits_(limits) {}
+    explicit Collector(const Options& options) : options_(options) {}
 
     bool Stopped() const { return stopped_; }
 
@@ -308,7 +308,7 @@ class Collector {
     bool Add(const Place& at, const char* kind, const std::string& message, const Json::Value& before,
              const Json::Value& after, bool secret, ptrdiff_t offset, std::size_t count = 1) {
         if (stopped_) return false;
-        if (live_ >= limits_.maxFindings) {
+        if (live_ >= options_.maxFindings) {
             stopped_ = true;
             stop_ = at;
             stopOffset_ = offset;
@@ -335,14 +335,14 @@ class Collector {
         f.path = stop_.path;
         f.pointer = stop_.pointer;
         f.kind = "findings-cut";
-        f.message = "stopped after " + std::to_string(limits_.maxFindings) +
+        f.message = "stopped after " + std::to_string(options_.maxFindings) +
                     " findings; the rest of the input is not checked";
         f.offset = stopOffset_;
         out.push_back(std::move(f));
     }
 
  protected:
-    const Limits& limits_;
+    const Options& options_;
     std::vector<Finding>* sink_ = nullptr;
     std::size_t live_ = 0;  // findings kept in every sink
     bool stopped_ = false;
@@ -408,7 +408,7 @@ class Collector {
                 ++repeats;
                 live_ -= mine.size();
                 if (repeats == 1) firstRepeat = mine;
-                if (!summarised && held.size() < limits_.runShown) {
+                if (!summarised && held.size() < options_.runShown) {
                     live_ += mine.size();
                     held.push_back(std::move(mine));
                 } else if (!summarised) {
@@ -433,8 +433,8 @@ class Collector {
 
 class Checker : public Collector {
  public:
-    Checker(const Limits& limits, std::vector<Finding>& out, const std::string& skipTopKey)
-        : Collector(limits), skipTopKey_(skipTopKey) {
+    Checker(const Options& options, std::vector<Finding>& out, const std::string& skipTopKey)
+        : Collector(options), skipTopKey_(skipTopKey) {
         sink_ = &out;
     }
 
@@ -490,7 +490,7 @@ class Checker : public Collector {
                 Value(here, value, Member(out, key), Member(properties, key), hidden);
             } else if (!Has(properties, key)) {
                 std::string message = "unknown member " + Show(value, hidden) + ", ignored";
-                if (live_ < limits_.maxFindings) {
+                if (live_ < options_.maxFindings) {
                     if (!knownMade && properties.isObject()) known = properties.getMemberNames();
                     knownMade = true;
                     const std::string near = Suggest(key, known);
@@ -501,7 +501,7 @@ class Checker : public Collector {
                 // An empty text is not written; a reset device then takes
                 // the default, which matters only when there is one.
                 const Json::Value& def = Member(Member(properties, key), "default");
-                if (def.isString() && !EmptyText(def))
+                if (options_.emptyTextReverts && def.isString() && !EmptyText(def))
                     Add(here, "empty-text-reverts",
                         "\"\" is left out of the written form; a reset device takes the default " +
                             Show(def, hidden),
@@ -541,7 +541,7 @@ class Checker : public Collector {
 
 class Differ : public Collector {
  public:
-    Differ(const Limits& limits, std::vector<Finding>& out) : Collector(limits) { sink_ = &out; }
+    Differ(const Options& options, std::vector<Finding>& out) : Collector(options) { sink_ = &out; }
 
     // `src` is where the path lies in the located input (null once it has
     // left it); `near` the offset of the nearest value it had.
@@ -681,7 +681,7 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
 }
 
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
-                 std::string* error, const Limits& limits) {
+                 std::string* error, const Options& options) {
     try {
         Json::Value schema;
         if (!entry.Schema(schema)) {
@@ -691,11 +691,13 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
         Json::Value stored;
         if (!NormalizeWith(entry, schema, input, stored, error)) return false;
 
+        // A "$schema" text annotates the document and is never stored; it
+        // is a finding only when it names another record's schema.
         std::string skip;
         std::vector<Finding> mismatch;
+        if (Member(input, "$schema").isString()) skip = "$schema";
         const std::string named = SchemaType(input);
         if (!named.empty()) {
-            skip = "$schema";
             const IZEBCatalogEntry* other = IZEBCatalog::Find(named.c_str());
             if (other != &entry) {
                 Finding f;
@@ -711,7 +713,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
                 mismatch.push_back(std::move(f));
             }
         }
-        std::vector<Finding> found = Compare(input, stored, schema, limits, skip);
+        std::vector<Finding> found = Compare(input, stored, schema, options, skip);
         // "$schema" sorts before every letter: it comes first, as it would in the walk.
         found.insert(found.begin(), mismatch.begin(), mismatch.end());
         out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -725,18 +727,18 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
 }
 
 std::vector<Finding> Compare(const Json::Value& input, const Json::Value& stored, const Json::Value& schema,
-                             const Limits& limits, const std::string& skipTopKey) {
+                             const Options& options, const std::string& skipTopKey) {
     std::vector<Finding> out;
-    Checker checker(limits, out, skipTopKey);
+    Checker checker(options, out, skipTopKey);
     checker.Value(Place(), input, stored, schema, false);
     checker.Finish(out);
     return out;
 }
 
 std::vector<Finding> Diff(const Json::Value& a, const Json::Value& b, const Json::Value* located,
-                          const Limits& limits) {
+                          const Options& options) {
     std::vector<Finding> out;
-    Differ differ(limits, out);
+    Differ differ(options, out);
     differ.Value(Place(), a, b, false, located, located != nullptr ? Offset(*located) : -1);
     differ.Finish(out);
     return out;

@@ -3,7 +3,7 @@
 // its place in the input, its kind and its old and new value.
 //
 // Used by zebcfg, the store and the service; an internal library, never
-// installed. A function whose comment says "Never throws" catches
+// installed. Reentrant: any number of threads may check at once. A function whose comment says "Never throws" catches
 // everything; the plain comparisons may throw std::bad_alloc.
 //
 // Paths are written as in a program: members joined by dots, elements by
@@ -16,7 +16,7 @@
 // "(hidden)" stands in its place. The user information of a URL
 // ("rtsp://user:password@host") is hidden in every text and key shown.
 //
-// Bounds: at most Limits::maxFindings findings are kept for one record
+// Bounds: at most Options::maxFindings findings are kept for one record
 // (then one finding of kind "findings-cut" says where checking stopped);
 // a run of elements of one array with the same findings is one finding per
 // member with a count; elements beyond a fixed length are one finding;
@@ -53,10 +53,14 @@ struct Kind {
 };
 const std::vector<Kind>& Kinds();
 
-// What bounds the work and the output for one record.
-struct Limits {
+// What bounds the work and the output for one record, and what is told.
+struct Options {
     std::size_t maxFindings = 1000;  // then a "findings-cut" finding
     std::size_t runShown = 3;        // identical elements shown one by one before a run is summarised
+    // Whether a text given as "" whose member has a non-empty default is a
+    // finding ("empty-text-reverts"): it is for a device's written form,
+    // not for input that is kept in the lossless form (a store's rows).
+    bool emptyTextReverts = true;
 };
 
 // "$schema" of a configuration that names the record schema of TYPE.
@@ -68,11 +72,13 @@ std::string SchemaType(const Json::Value& input);
 
 // What reading `input` as a device does changes or ignores, for one record
 // of `entry`: `input` is read onto a reset record, written back, and the
-// two compared. A top-level "$schema" naming this record's schema is no
-// finding. False, with `error` set when given, when `input` is not of the
-// record's JSON kind or memory ran out. Never throws.
+// two compared. A top-level "$schema" text is no finding unless it names
+// another record's schema ("urn:zebconfig:schema:OTHER"). Findings are
+// appended to `out`, in path order. False, with `error` set when given,
+// when `input` is not of the record's JSON kind or memory ran out. Never
+// throws.
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
-                 std::string* error, const Limits& limits = Limits());
+                 std::string* error, const Options& options = Options());
 
 // What a device stores when it reads `input`: reset, read, write (mode 0).
 // False when `input` is not of the record's kind or memory ran out. Never throws.
@@ -84,14 +90,14 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
 // `skipTopKey`, when not empty, is a top-level member of `input` that is
 // no finding. Offsets come from `input`.
 std::vector<Finding> Compare(const Json::Value& input, const Json::Value& stored, const Json::Value& schema,
-                             const Limits& limits = Limits(), const std::string& skipTopKey = std::string());
+                             const Options& options = Options(), const std::string& skipTopKey = std::string());
 
-// Every path whose value differs between `a` and `b` (kinds "changed",
-// "added", "removed"). Offsets are taken from `located`, when given: the
+// Every path whose value differs between `a` and `b` (kinds "differs",
+// "added", "removed"), messages "A -> B" with "(none)" for a missing side. Offsets are taken from `located`, when given: the
 // parsed input that `b` was made from (the nearest enclosing value that it
 // has, when it lacks the path itself).
 std::vector<Finding> Diff(const Json::Value& a, const Json::Value& b, const Json::Value* located = nullptr,
-                          const Limits& limits = Limits());
+                          const Options& options = Options());
 
 // {"path", "pointer", "kind", "message"} (+ "before", "after", "count",
 // "cut" when they say something).

@@ -1,6 +1,7 @@
 // Stream and device URIs.
 #include "records/uri.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -108,8 +109,14 @@ bool ZEBCFG_URI_Equals(const ZEBCFG_URI* a, const ZEBCFG_URI* b) { return zeb::E
 // "0.0.0.0" and a non-zero port. ID and credentials play no part.
 bool ZEBCFG_URI_IsEmpty(const ZEBCFG_URI* rec) {
     if (rec == nullptr || CJXString::IsEmpty(rec->uri) || CJXString::IsEmpty(rec->protocol)) return true;
+    // The parser keeps nothing when its copies fail; then the URI counts as
+    // unusable, and that memory ran out is noted for the caller's exchange.
+    const int saved = errno;
+    errno = 0;
     CJXUrl url;
     url = rec->uri;
+    if (url.GetScheme() == nullptr && errno == ENOMEM) zeb::prim::Noted(0);
+    errno = saved;
     const char* host = url.GetHost();
     return CJXString::IsEmpty(url.GetScheme()) || CJXString::IsEmpty(host) || std::strcmp(host, "0.0.0.0") == 0 ||
            url.GetPort() == 0;

@@ -137,6 +137,13 @@ TEST(CheckRecord, KindsPointersAndOffsets) {
                        "message": "9 is outside 0..7, stored as 7", "before": 9, "after": 7})",
                    zebcheck::ToJson(found[3]));
 
+    // Input kept in the lossless form loses no emptied text.
+    zebcheck::Options lossless;
+    lossless.emptyTextReverts = false;
+    std::vector<zebcheck::Finding> kept;
+    ASSERT_TRUE(zebcheck::CheckRecord(sys, Parse(R"({"hostname": ""})"), kept, &error, lossless));
+    EXPECT_EQ("", Lines(kept));
+
     // Not of the record's kind: an error, not findings.
     EXPECT_FALSE(zebcheck::CheckRecord(sys, Parse("[1]"), found, &error));
     EXPECT_EQ("a ZEBCFG_SYS is a JSON object", error);
@@ -154,7 +161,8 @@ TEST(CheckRecord, SchemaMemberNamesTheRecord) {
          "$schema: names the schema of ZEBCFG_NETWORK, checked as ZEBCFG_SYS\n"},
         {R"({"$schema": "urn:zebconfig:schema:NOPE"})",
          "$schema: names an unknown record type \"NOPE\", checked as ZEBCFG_SYS\n"},
-        {R"({"$schema": "https://example.com/x"})", "$schema: unknown member \"https://example.com/x\", ignored\n"},
+        {R"({"$schema": "https://example.com/x"})", ""},
+        {R"({"$schema": 5})", "$schema: wrong type (number 5), discarded\n"},
     };
     for (const auto& c : cases) {
         std::vector<zebcheck::Finding> found;
@@ -211,7 +219,7 @@ TEST(CheckBounds, HugeInputGivesBoundedFindings) {
 
     Json::Value many(Json::objectValue);
     for (int i = 0; i < 50; ++i) many["k" + std::to_string(100 + i)] = i;
-    zebcheck::Limits limits;
+    zebcheck::Options limits;
     limits.maxFindings = 10;
     const std::vector<zebcheck::Finding> cut = zebcheck::Compare(many, Parse("{}"), Parse("{}"), limits);
     ASSERT_EQ(11u, cut.size());

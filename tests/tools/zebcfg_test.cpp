@@ -2,13 +2,12 @@
 // standard error and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -307,20 +306,22 @@ TEST(ZebcfgFormats, DiffPlacesDifferencesInTheSecondFile) {
 
 // ------------------------------------------------------------------ many inputs
 
+// A folder of files, removed with the object.
 struct Tree {
     std::string root;
-    explicit Tree(const std::map<std::string, std::string>& files) {
-        root = TempPath("tree");
-        mkdir(root.c_str(), 0700);
+    explicit Tree(const std::map<std::string, std::string>& files) : root(TempPath("tree")) {
         for (const auto& f : files) {
-            std::string path = root;
-            std::size_t from = 0;
-            for (std::size_t slash; (slash = f.first.find('/', from)) != std::string::npos; from = slash + 1)
-                mkdir((root + "/" + f.first.substr(0, slash)).c_str(), 0700);
-            std::ofstream(root + "/" + f.first, std::ios::binary) << f.second;
+            const std::filesystem::path path = root + "/" + f.first;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << f.second;
         }
     }
-    ~Tree() { std::system(("rm -rf '" + root + "'").c_str()); }
+    ~Tree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
     std::string operator[](const std::string& name) const { return root + "/" + name; }
 };
 

@@ -15,6 +15,7 @@
 
 #include "findings.h"
 #include "io.h"
+#include "store.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ const char* const kUsage =
     "  diff [TYPE] A B               the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema TYPE                   JSON Schema of the record's written form\n"
+    "  store SUBCOMMAND DB ...       the device's stored configuration (see\n"
+    "                                'zebcfg store --help')\n"
     "\n"
     "options:\n"
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
@@ -301,6 +304,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     try {
+        if (zebcfg::IsStoreCommand(argc, argv)) return zebcfg::RunStore(argc, argv);
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);
