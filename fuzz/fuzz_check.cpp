@@ -11,8 +11,9 @@
 //   - what a device stores gives no finding, and compared with itself no
 //     difference;
 //   - a password put into a URL of the input text never shows in what
-//     HideSecrets gives, whatever delimiters the text holds, and hiding
-//     is done in a time linear in the text (libFuzzer's time-out).
+//     HideSecrets gives, whatever delimiters the text holds, nor in the
+//     findings of that URL as a text, an element or a key; and hiding is
+//     done in a time linear in the text (libFuzzer's time-out).
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -67,6 +68,22 @@ void CheckUrlPassword(const uint8_t* data, std::size_t size) {
     if (shown.find(password) != std::string::npos ||
         shown.compare(shown.size() < end.size() ? 0 : shown.size() - end.size(), std::string::npos, end) != 0)
         Fail("password shown", text + "\n" + shown);
+    // The same URL as a text, in an array, and as a key, where findings
+    // cut what they show. The password is one that JSON does not escape
+    // and no message, key or path of a finding can hold by chance.
+    std::string plain = "Q7q";
+    for (char c : password)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) plain += c;
+    const std::string url = prefix + "rtsp://admin:" + plain + rest;
+    if (prefix.find("Q7q") != std::string::npos) return;
+    Json::Value unknown(Json::objectValue);
+    unknown["T"] = url;
+    unknown["L"].append(url);
+    unknown[url] = 1;
+    for (const zebcheck::Finding& f : zebcheck::Compare(unknown, Json::Value(Json::objectValue), Json::Value()))
+        for (const std::string& shownPart : {f.path, f.pointer, f.message, Text(f.before), Text(f.after)})
+            if (shownPart.find("Q7q") != std::string::npos)
+                Fail("password shown in a finding", url + "\n" + zebcheck::Text(f));
     // Arbitrary text as it is: no fault, and no longer than the scan limit
     // plus what hiding puts in.
     const std::string any(reinterpret_cast<const char*>(data), size);

@@ -11,6 +11,7 @@
 namespace zebcheck {
 
 const char* const kSchemaPrefix = "urn:zebconfig:schema:";
+const char* const kOutOfMemory = "out of memory";
 
 namespace {
 
@@ -77,15 +78,50 @@ std::string Prefix(const std::string& text, std::size_t n) {
     return text.substr(0, n);
 }
 
-std::string Compact(const Json::Value& v) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["precision"] = 15;
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, v);
+// JSON text of a text, as JsonCpp writes it with "emitUTF8": quotes,
+// backslashes and control characters escaped, other bytes as they are.
+// Built without a stream, which would turn a failure of memory into a
+// silently shortened text.
+std::string Quoted(const std::string& text) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
 }
 
-std::string Quoted(const std::string& text) { return Compact(Json::Value(text)); }
+// Compact JSON text of a value that is no array or object.
+std::string Compact(const Json::Value& v) {
+    switch (v.type()) {
+        case Json::intValue: return Json::valueToString(v.asLargestInt());
+        case Json::uintValue: return Json::valueToString(v.asLargestUInt());
+        case Json::realValue: return Json::valueToString(v.asDouble(), 15, Json::PrecisionType::significantDigits);
+        case Json::booleanValue: return v.asBool() ? "true" : "false";
+        case Json::stringValue: return Quoted(TextOf(v));
+        default: return "null";
+    }
+}
 
 // ------------------------------------------------------------------ paths
 
@@ -99,7 +135,7 @@ bool PlainName(const std::string& key) {
 // A key as it may be shown: cut, and any URL in it without its user information.
 std::string ShownKey(const std::string& key) {
     if (key.size() <= kKeyBytes && key.find("://") == std::string::npos) return key;
-    std::string shown = HideSecrets(Prefix(key, kKeyBytes));
+    std::string shown = HideSecrets(key, kKeyBytes);
     if (key.size() > kKeyBytes) shown += "...";
     return shown;
 }
@@ -146,7 +182,7 @@ bool WriteMasked(const Json::Value& v, std::size_t limit, std::string& out) {
     if (out.size() > limit) return false;
     if (v.isString()) {
         const std::string text = TextOf(v);
-        out += Quoted(HideSecrets(Prefix(text, limit + 1)));
+        out += Quoted(HideSecrets(text, limit + 1));
         return out.size() <= limit;
     }
     if (v.isArray()) {
@@ -610,10 +646,35 @@ bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, con
     Json::Value read = input;  // reading changes the JSON it reads
     out = Json::Value(form);
     if (rec.Get() == nullptr || !rec.Exchange(scratch, 3) || !rec.Exchange(read, 1) || !rec.Exchange(out, 0)) {
-        if (error != nullptr) *error = "out of memory";
+        if (error != nullptr) *error = kOutOfMemory;
         return false;
     }
     return true;
+}
+
+// What the exception in flight means: JsonCpp reports a text it could not
+// allocate as a Json::RuntimeError, not std::bad_alloc.
+std::string Failure() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (const Json::RuntimeError&) {
+        return kOutOfMemory;
+    } catch (const std::exception& e) {
+        return std::string("internal error: ") + e.what();
+    } catch (...) {
+        return "internal error";
+    }
+}
+
+std::string NamedType(const Json::Value& input) {
+    const Json::Value& schema = Member(input, "$schema");
+    if (!schema.isString()) return std::string();
+    const std::string text = TextOf(schema);
+    const std::string prefix = kSchemaPrefix;
+    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::string();
+    return text.substr(prefix.size());
 }
 
 void SetError(std::string* error, const std::string& message) {
@@ -652,12 +713,7 @@ const std::vector<Kind>& Kinds() {
 
 std::string SchemaType(const Json::Value& input) {
     try {
-        const Json::Value& schema = Member(input, "$schema");
-        if (!schema.isString()) return std::string();
-        const std::string text = TextOf(schema);
-        const std::string prefix = kSchemaPrefix;
-        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::string();
-        return text.substr(prefix.size());
+        return NamedType(input);
     } catch (...) {
         return std::string();
     }
@@ -667,16 +723,13 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
     try {
         Json::Value schema;
         if (!entry.Schema(schema)) {
-            SetError(error, "out of memory");
+            SetError(error, kOutOfMemory);
             return false;
         }
         return NormalizeWith(entry, schema, input, out, error);
-    } catch (const std::bad_alloc&) {
-    } catch (const Json::RuntimeError&) {
-        // JsonCpp reports a failed string allocation so.
     } catch (...) {
+        SetError(error, Failure());
     }
-    SetError(error, "out of memory");
     return false;
 }
 
@@ -685,7 +738,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
     try {
         Json::Value schema;
         if (!entry.Schema(schema)) {
-            SetError(error, "out of memory");
+            SetError(error, kOutOfMemory);
             return false;
         }
         Json::Value stored;
@@ -696,7 +749,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
         std::string skip;
         std::vector<Finding> mismatch;
         if (Member(input, "$schema").isString()) skip = "$schema";
-        const std::string named = SchemaType(input);
+        const std::string named = NamedType(input);
         if (!named.empty()) {
             const IZEBCatalogEntry* other = IZEBCatalog::Find(named.c_str());
             if (other != &entry) {
@@ -708,7 +761,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
                             (other != nullptr ? std::string("the schema of ") + other->Name()
                                               : "an unknown record type " + Quoted(ShownKey(named))) +
                             ", checked as " + entry.Name();
-                f.before = Json::Value(HideSecrets(Prefix(TextOf(Member(input, "$schema")), kValueBytes)));
+                f.before = Json::Value(HideSecrets(TextOf(Member(input, "$schema")), kValueBytes));
                 f.offset = Offset(Member(input, "$schema"));
                 mismatch.push_back(std::move(f));
             }
@@ -718,11 +771,9 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
         found.insert(found.begin(), mismatch.begin(), mismatch.end());
         out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const Json::RuntimeError&) {
     } catch (...) {
+        SetError(error, Failure());
     }
-    SetError(error, "out of memory");
     return false;
 }
 
@@ -795,13 +846,13 @@ std::string HideSecrets(const std::string& text, std::size_t scanLimit) {
                 break;
             }
         out.append(s, i, start - i);
-        if (at != std::string::npos) {
+        if (truncated && end == n) {
+            out += kHidden;  // its last '@' may lie beyond the cut
+        } else if (at != std::string::npos) {
             const std::size_t colon = s.find(':', start);
             if (colon < at) out.append(s, start, colon + 1 - start);
             out += kHidden;
             out.append(s, at, end - at);
-        } else if (truncated && end == n) {
-            out += kHidden;  // its '@' may lie beyond the cut
         } else {
             out.append(s, start, end - start);
         }

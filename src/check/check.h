@@ -63,6 +63,9 @@ struct Options {
     bool emptyTextReverts = true;
 };
 
+// The error of every function here that ran out of memory, exactly.
+extern const char* const kOutOfMemory;  // "out of memory"
+
 // "$schema" of a configuration that names the record schema of TYPE.
 extern const char* const kSchemaPrefix;  // "urn:zebconfig:schema:"
 
@@ -117,8 +120,8 @@ bool IsSecretKey(const std::string& key);
 // the URL, which runs to the next control character or the end of the
 // text, so a password may hold '#', '?', '/', '@' or ':'. Linear in the
 // length of the text; a text longer than `scanLimit` bytes is cut there
-// first (on a character boundary), and a URL cut before its '@' is hidden
-// from its "://" on.
+// first (on a character boundary), and a URL that runs into the cut is
+// hidden from its "://" on (its last '@' may lie beyond).
 std::string HideSecrets(const std::string& text, std::size_t scanLimit = 1024);
 
 // The candidate closest to `word` without regard to ASCII case, if close

@@ -80,6 +80,10 @@ TEST(CheckSecrets, UrlUserInformationIsHiddenWhateverItHolds) {
     // lies beyond the cut is hidden from its "://" on.
     const std::string longPassword = "rtsp://admin:" + std::string(2000, 'p') + "@h/";
     EXPECT_EQ("rtsp://(hidden)", zebcheck::HideSecrets(longPassword));
+    const std::string atInPassword = "x rtsp://admin:a@" + std::string(2000, 'p') + "@h/";
+    EXPECT_EQ("x rtsp://(hidden)", zebcheck::HideSecrets(atInPassword));
+    EXPECT_EQ("rtsp://a:(hidden)@h\n" + std::string(1024 - 13, 'b'),
+              zebcheck::HideSecrets("rtsp://a:b@h\n" + std::string(5000, 'b')));
     EXPECT_EQ(std::string(1024, 'a'), zebcheck::HideSecrets(std::string(5000, 'a')));
     const std::string cutInCharacter = std::string(1023, 'a') + "\xC3\xA9";
     EXPECT_EQ(std::string(1023, 'a'), zebcheck::HideSecrets(cutInCharacter));
@@ -100,6 +104,18 @@ TEST(CheckSecrets, UrlKeysAndValuesInEveryField) {
     EXPECT_EQ("/rtsp:~1~1u:(hidden)@h~1a~0b", found[2].pointer);
     for (const zebcheck::Finding& f : found)
         EXPECT_EQ(std::string::npos, zebtest::Compact(zebcheck::ToJson(f)).find("s3cr")) << f.path;
+
+    // Texts and keys are cut before they are shown: a password whose '@'
+    // lies beyond the cut is hidden all the same.
+    const std::string url = "rtsp://admin:s3cr" + std::string(400, 'x') + "@h/";
+    Json::Value cut(Json::objectValue);
+    cut["List"].append(url);
+    cut[url] = 1;
+    cut["Text"] = url;
+    for (const zebcheck::Finding& f : zebcheck::Compare(cut, Parse("{}"), schema)) {
+        EXPECT_EQ(std::string::npos, zebtest::Compact(zebcheck::ToJson(f)).find("s3cr")) << f.path;
+        EXPECT_EQ(std::string::npos, zebcheck::Text(f).find("s3cr")) << f.path;
+    }
 }
 
 // What reading changes, each with its kind, pointer and the offset of the

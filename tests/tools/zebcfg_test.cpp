@@ -349,7 +349,7 @@ TEST(ZebcfgMany, FilesAndFoldersWithTheirTypes) {
                   "zebcfg: " + tree["other/unknown.json"] +
                   ": no record type: give --type, a \"$schema\" of \"urn:zebconfig:schema:TYPE\" or a folder named "
                   "after the type\n" +
-                  "zebcfg: check: 6 files, 2 with findings (2 findings), 3 could not be read\n",
+                  "zebcfg: check: 6 files, 2 with findings (2 findings), 3 not checked\n",
               all.err);
 
     // With --type every file is of that type; clean files exit 0.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 #include "check.h"
@@ -143,7 +144,7 @@ class Report {
         std::string s = std::string(command_) + ": " + count(inputs_, "file", "files") + ", " +
                         count(withFindings_, "with findings", "with findings") + " (" +
                         count(located_.size(), "finding", "findings") + ")";
-        if (!failures_.empty()) s += ", " + count(failures_.size(), "could not be read", "could not be read");
+        if (!failures_.empty()) s += ", " + count(failures_.size(), "not checked", "not checked");
         return s;
     }
 
@@ -283,10 +284,17 @@ bool IsFolder(const std::string& path) {
     return path != "-" && fs::is_directory(path, ec);
 }
 
+// A failure of memory ends the whole run with "out of memory" alone, in
+// main; it is no fault of one input.
+void ThrowIfOutOfMemory(const std::string& error) {
+    if (error == zebcheck::kOutOfMemory) throw std::bad_alloc();
+}
+
 // Reads one input; false (reported) when it could not be read.
 bool Load(Report& report, const Input& input, Json::Value& json, std::string& text) {
     std::string error;
     if (ReadJson(input.file, json, error, &text)) return true;
+    ThrowIfOutOfMemory(error);
     report.Fail(&input, error);
     return false;
 }
@@ -387,6 +395,7 @@ int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& op
         std::vector<zebcheck::Finding> found;
         std::string error;
         if (!zebcheck::CheckRecord(*entry, json, found, &error)) {
+            ThrowIfOutOfMemory(error);
             report.Fail(&input, input.display + ": " + error);
             continue;
         }
@@ -439,10 +448,12 @@ int RunDiff(const std::vector<std::string>& operands, const FindingsOptions& opt
     Json::Value nb;
     std::string error;
     if (!zebcheck::Normalize(*ea, ja, na, &error)) {
+        ThrowIfOutOfMemory(error);
         report.Fail(&a, a.display + ": " + error);
         return report.Write(false);
     }
     if (!zebcheck::Normalize(*ea, jb, nb, &error)) {
+        ThrowIfOutOfMemory(error);
         report.Fail(&b, b.display + ": " + error);
         return report.Write(false);
     }

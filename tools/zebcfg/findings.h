@@ -15,7 +15,7 @@ struct FindingsOptions {
 };
 
 // `operands` follow the command's name. Exit status: 0 nothing found,
-// 1 findings, 2 a usage error or an input that could not be read (the
+// 1 findings, 2 a usage error or an input that could not be checked (the
 // other inputs are still checked).
 int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& options);
 int RunDiff(const std::vector<std::string>& operands, const FindingsOptions& options);
