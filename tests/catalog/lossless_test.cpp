@@ -28,10 +28,14 @@ void ResetAndRead(IZEBCatalogRecord& rec, Json::Value input, const IZEBCatalogRe
 int LosslessRoundTrips(const IZEBCatalogEntry& entry, bool withDefault, int rounds) {
     Json::Value schema;
     EXPECT_TRUE(entry.Schema(schema));
-    zebtest::RandomJson random(std::hash<std::string>()(entry.Name()) ^ (withDefault ? 0x5eed : 0));
+    // Mostly small counts; every eighth round reaches the far ends of the
+    // ranges (the largest masks and arrays among them).
+    const unsigned seed = static_cast<unsigned>(std::hash<std::string>()(entry.Name())) ^ (withDefault ? 0x5eedu : 0u);
+    zebtest::RandomJson small(seed, true), wide(seed + 1);
     int plainLosses = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        zebtest::RandomJson& random = round % 8 == 0 ? wide : small;
         IZEBCatalogRecord def(entry);
         if (withDefault) ResetAndRead(def, random.From(schema), nullptr);
         const IZEBCatalogRecord* d = withDefault ? &def : nullptr;
@@ -67,7 +71,7 @@ TEST(CatalogLossless, EveryRecordComesBackFromItsLosslessForm) {
         SCOPED_TRACE(entry.Name());
         for (const bool withDefault : {false, true}) {
             SCOPED_TRACE(withDefault ? "with a default record" : "built-in defaults");
-            plainLosses += LosslessRoundTrips(entry, withDefault, 25);
+            plainLosses += LosslessRoundTrips(entry, withDefault, 40);
         }
         if (HasFailure()) return;
     }
