@@ -105,7 +105,8 @@ class Zebd {
         while (std::fgets(line, sizeof line, m_err) != nullptr) {
             Log(line);
             int port = 0;
-            if (std::sscanf(line, "listening on http://127.0.0.1:%d", &port) == 1) {
+            if (std::sscanf(line, "listening on http://127.0.0.1:%d", &port) == 1 ||
+                std::sscanf(line, "listening on https://127.0.0.1:%d", &port) == 1) {
                 m_port = port;
                 m_reader = std::thread([this] {
                     char l[4096];

@@ -280,4 +280,29 @@ TEST(ZebdStart, NonLoopbackNeedsAConfiguredToken) {
     EXPECT_NE(::access((dir + "/new-token").c_str(), F_OK), 0);
 }
 
+TEST(ZebdStart, ServesHttpsWithTheGivenCertificate) {
+    const std::string dir = zebdtest::TempDir();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + dir +
+                             "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl command to make a certificate";
+    Zebd zebd(dir);
+    if (!zebd.Start({"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem"})) {
+        ASSERT_NE(zebd.Logs().find("built without TLS"), std::string::npos) << zebd.Logs();
+        GTEST_SKIP() << "built without TLS";
+    }
+    httplib::SSLClient tls("127.0.0.1", zebd.Port());
+    tls.enable_server_certificate_verification(false);
+    tls.set_default_headers({{"Authorization", "Bearer " + zebd.Token()}});
+    auto r = tls.Get("/api/config/ZEBCFG_SYS");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(Parse(r->body)["rows"].size(), 1u);
+    // Plain HTTP on the same port gets nothing.
+    httplib::Client plain("127.0.0.1", zebd.Port());
+    plain.set_read_timeout(2, 0);
+    auto p = plain.Get("/health");
+    EXPECT_TRUE(!p || p->status != 200);
+    EXPECT_EQ(zebd.Stop(), 0);
+}
+
 }  // namespace
