@@ -104,9 +104,12 @@ class Zebd {
         char line[4096];
         while (std::fgets(line, sizeof line, m_err) != nullptr) {
             Log(line);
-            int port = 0;
-            if (std::sscanf(line, "listening on http://127.0.0.1:%d", &port) == 1 ||
-                std::sscanf(line, "listening on https://127.0.0.1:%d", &port) == 1) {
+            const std::string text = line;
+            const std::size_t at = text.find("://127.0.0.1:");
+            const int port = text.rfind("listening on http", 0) == 0 && at != std::string::npos
+                                 ? std::atoi(text.c_str() + at + 13)
+                                 : 0;
+            if (port > 0) {
                 m_port = port;
                 m_reader = std::thread([this] {
                     char l[4096];

@@ -3,7 +3,6 @@
 // nothing has changed and the service still serves.
 #include "harness.h"
 
-#include <regex>
 
 using zebdtest::Parse;
 using zebdtest::Raw;
@@ -66,7 +65,8 @@ TEST_F(ZebdSecurity, TokenFileIsPrivateAndTheTokenNeverShown) {
     struct stat st;
     ASSERT_EQ(::stat((dir + "/token").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(std::regex_match(zebd->Token(), std::regex("[0-9a-f]{64}")));
+    EXPECT_EQ(zebd->Token().size(), 64u);
+    EXPECT_EQ(zebd->Token().find_first_not_of("0123456789abcdef"), std::string::npos) << zebd->Token();
     cli->Get("/api/records");
     zebd->Client(false)->Get("/api/records?x=1");
     const std::string logs = zebd->LogsWith("GET /api/records 401 ");

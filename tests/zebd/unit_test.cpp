@@ -17,7 +17,7 @@ namespace {
 TEST(ZebdToken, EqualityLooksAtWholeTexts) {
     EXPECT_TRUE(zebd::TokenEquals("abc", "abc"));
     EXPECT_TRUE(zebd::TokenEquals("", ""));
-    for (const char* other : {"abd", "ab", "abcd", "", "xbc", std::string("abc\0", 4).c_str()})
+    for (const char* other : {"abd", "ab", "abcd", "", "xbc"})
         EXPECT_FALSE(zebd::TokenEquals("abc", other)) << other;
     EXPECT_FALSE(zebd::TokenEquals("abc", std::string("abc\0", 4)));
 }

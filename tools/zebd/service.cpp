@@ -6,6 +6,7 @@
 #include <ZEBCatalog.h>
 #include <json/json.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,51 @@ void MethodNotAllowed(httplib::Response& res, const char* allow) {
 
 }  // namespace
 
+RequestLog::RequestLog() {
+    m_writer = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop || m_pending.size() > 65536; });
+            std::string text;
+            text.swap(m_pending);
+            const bool stop = m_stop;
+            lock.unlock();
+            Flush(text);
+            lock.lock();
+            if (stop && m_pending.empty()) return;
+        }
+    });
+}
+
+RequestLog::~RequestLog() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_cv.notify_all();
+    m_writer.join();
+}
+
+void RequestLog::Add(const std::string& line) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending += line;
+        wake = m_pending.size() > 65536;
+    }
+    if (wake) m_cv.notify_one();
+}
+
+void RequestLog::Flush(std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(2, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 Service::Service(Tables& tables, Commands& commands, EventHub& hub, const WebFiles& web, const Settings& settings)
     : m_tables(tables), m_commands(commands), m_hub(hub), m_web(web), m_settings(settings) {}
 
@@ -173,7 +219,7 @@ void Service::Install(httplib::Server& server) {
         res.set_header("Referrer-Policy", "no-referrer");
         if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
     });
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         // Method, path without the query, status, time: never a header or a body.
         char ms[32] = "-";
         if (t_started) {
@@ -181,10 +227,8 @@ void Service::Install(httplib::Server& server) {
             std::snprintf(ms, sizeof ms, "%.1fms", std::chrono::duration<double, std::milli>(d).count());
         }
         t_started = false;
-        // One write per line, so that lines of different threads never mix.
-        const std::string line = LogPath(req.method.substr(0, 16)) + " " + LogPath(req.path) + " " +
-                                 std::to_string(res.status) + " " + ms + "\n";
-        (void)!::write(2, line.data(), line.size());
+        m_log.Add(LogPath(req.method.substr(0, 16)) + " " + LogPath(req.path) + " " + std::to_string(res.status) +
+                  " " + ms + "\n");
     });
 }
 

@@ -11,9 +11,32 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <string>
 
 namespace zebd {
+
+// The request log: lines gathered in memory and written to standard error
+// in one piece every 50 ms (or sooner when many wait), so that requests on
+// many threads do not queue for the same pipe. A line is never split or
+// mixed with another. What waits when the process is killed is lost; a
+// clean stop writes everything.
+class RequestLog {
+ public:
+    RequestLog();
+    ~RequestLog();
+    void Add(const std::string& line);
+
+ private:
+    void Flush(std::string& text);
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_pending;
+    bool m_stop = false;
+    std::thread m_writer;
+};
 
 class Service {
  public:
@@ -48,6 +71,7 @@ class Service {
     const WebFiles& m_web;
     Settings m_settings;
     std::atomic<bool> m_stopping{false};
+    RequestLog m_log;
 };
 
 }  // namespace zebd
