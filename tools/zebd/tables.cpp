@@ -254,8 +254,15 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
         return out;
     }
 
-    // The rows to read: all given ones, or the committed rows with one replaced.
+    // The rows to read: all given ones, or the committed rows with one replaced
+    // (a row still in use: another request may have shortened the table).
     Json::Value rows = input;
+    if (onlyRow >= 0 && onlyRow >= static_cast<int>(current.size())) {
+        out.status = 404;
+        out.error = Error("no row " + std::to_string(onlyRow) + " (the table has " + std::to_string(current.size()) +
+                          " rows in use)");
+        return out;
+    }
     if (onlyRow >= 0) {
         rows = current;
         rows[onlyRow] = input;
