@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,6 +87,10 @@ class Zebd {
         if (::pipe(err) != 0) return false;
         m_pid = ::fork();
         if (m_pid == 0) {
+            if (m_fileLimit > 0) {
+                const rlimit limit{static_cast<rlim_t>(m_fileLimit), static_cast<rlim_t>(m_fileLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             ::dup2(err[1], 2);
             ::close(err[0]);
             ::close(err[1]);
@@ -147,6 +152,9 @@ class Zebd {
         return m_status;
     }
 
+    // The largest file the next start may write (RLIMIT_FSIZE); 0: no limit.
+    void LimitFileSize(long bytes) { m_fileLimit = bytes; }
+
     int Port() const { return m_port; }
     const std::string& Token() const { return m_token; }
     pid_t Pid() const { return m_pid; }
@@ -180,6 +188,7 @@ class Zebd {
 
     std::string m_dir;
     pid_t m_pid = -1;
+    long m_fileLimit = 0;
     int m_status = -1;
     int m_port = 0;
     std::string m_token;

@@ -180,4 +180,49 @@ TEST(ZebdFault, KillDuringAWriteStormLosesNoAcknowledgedWrite) {
     }
 }
 
+TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
+    const std::string dir = zebdtest::TempDir();
+    {
+        Zebd first(dir);  // makes the store; a clean stop folds its log into the file
+        ASSERT_TRUE(first.Start()) << first.Logs();
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/zebd.db").c_str(), &st), 0);
+    // Room for a few commits in the write-ahead log, then writes fail.
+    Zebd zebd(dir);
+    zebd.LimitFileSize(static_cast<long>(st.st_size) + 65536);
+    ASSERT_TRUE(zebd.Start()) << zebd.Logs();
+    auto cli = zebd.Client();
+    std::string acked = "LocalHost";
+    int refused = 0;
+    for (int i = 0; i < 500 && refused == 0; ++i) {
+        const std::string name = std::string(200, 'h') + std::to_string(i);
+        Json::Value row(Json::objectValue);
+        row["hostname"] = name;
+        auto p = cli->Put("/api/config/ZEBCFG_SYS/0", Text(row), "application/json");
+        ASSERT_TRUE(p);
+        if (p->status == 200) {
+            acked = Parse(p->body)["value"]["hostname"].asString();
+            continue;
+        }
+        EXPECT_EQ(p->status, 503) << p->body;
+        EXPECT_NE(Parse(p->body)["error"].asString().find("could not be stored"), std::string::npos) << p->body;
+        refused = i;
+    }
+    ASSERT_GT(refused, 0) << "no commit ever failed";
+    std::printf("store full: commit %d refused with 503\n", refused);
+    // Nothing changed, in memory or for a later reader, and the service serves.
+    auto g = cli->Get("/api/config/ZEBCFG_SYS");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->status, 200);
+    EXPECT_EQ(Parse(g->body)["rows"][0]["hostname"], acked);
+    EXPECT_EQ(cli->Get("/health")->status, 200);
+    EXPECT_EQ(zebd.Stop(), 0);
+    Zebd again(dir);
+    ASSERT_TRUE(again.Start()) << again.Logs();
+    EXPECT_EQ(Parse(again.Client()->Get("/api/config/ZEBCFG_SYS")->body)["rows"][0]["hostname"], acked);
+    EXPECT_EQ(again.Stop(), 0);
+}
+
 }  // namespace

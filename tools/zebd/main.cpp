@@ -90,6 +90,9 @@ bool IsLoopback(const std::string& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit fails (and the commit with it)
+    // rather than ending the service.
+    std::signal(SIGXFSZ, SIG_IGN);
     zebd::Options opt;
     std::string error;
     const int parsed = zebd::ParseOptions(argc, argv, opt, error);
