@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -236,6 +237,12 @@ int main(int argc, char** argv) {
     }
     ::kill(floor, SIGTERM);
     ::waitpid(floor, nullptr, 0);
+    // The store goes with the run.
+    ::kill(zebd.pid, SIGTERM);
+    ::waitpid(zebd.pid, nullptr, 0);
+    zebd.pid = -1;
+    ::nftw(dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+           FTW_DEPTH | FTW_PHYS);
     std::printf("zebd targets met: %d of %d\n", met, total);
     if (smoke) return ran == total ? 0 : 1;
     return met == total ? 0 : 1;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -32,13 +33,38 @@
 
 namespace zebdtest {
 
+// The folders made by TempDir, removed with everything in them when the
+// test program ends.
+class Scratch {
+ public:
+    static Scratch& Get() {
+        static Scratch s;
+        return s;
+    }
+    void Add(const std::string& dir) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_dirs.push_back(dir);
+    }
+    ~Scratch() {
+        for (const auto& d : m_dirs)
+            ::nftw(d.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+                   FTW_DEPTH | FTW_PHYS);
+    }
+
+ private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_dirs;
+};
+
 inline std::string TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zebd-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const char* made = ::mkdtemp(buf.data());
-    return made != nullptr ? made : "";
+    if (made == nullptr) return "";
+    Scratch::Get().Add(made);
+    return made;
 }
 
 inline std::string ReadFile(const std::string& path) {
