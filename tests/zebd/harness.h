@@ -202,6 +202,7 @@ class Zebd {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", m_port);
         c->set_read_timeout(20, 0);
         c->set_write_timeout(20, 0);
+        c->set_tcp_nodelay(true);  // a body is not held back for the answer to its headers
         if (auth) c->set_default_headers({{"Authorization", "Bearer " + m_token}});
         return c;
     }

@@ -93,6 +93,9 @@ TEST(ZebdLoad, ManyClientsMixingReadsWritesAndSubscriptions) {
                 else
                     Failed(failures, g, "GET");
                 ++i;
+                // Readers are answered from a copy made once per commit, so
+                // fast that unpaced they would leave the writers no time.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
     std::this_thread::sleep_for(std::chrono::seconds(LoadSeconds(4)));
