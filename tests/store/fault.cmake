@@ -1,0 +1,13 @@
+# Fault tests of the store: a fault-injecting SQLite VFS, process kills,
+# simulated power cuts, injected I/O errors and damaged files. Every test
+# is named StoreFault... so that runs can pick or leave them out.
+find_package(SQLite3 REQUIRED)
+
+add_library(zeb_faultvfs STATIC ${CMAKE_CURRENT_LIST_DIR}/faultvfs.cpp)
+target_include_directories(zeb_faultvfs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(zeb_faultvfs PUBLIC SQLite::SQLite3)
+set_target_properties(zeb_faultvfs PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_executable(zeb_storefault_vfs_tests ${CMAKE_CURRENT_LIST_DIR}/faultvfs_test.cpp)
+target_link_libraries(zeb_storefault_vfs_tests PRIVATE zeb_faultvfs GTest::gtest GTest::gtest_main)
+gtest_discover_tests(zeb_storefault_vfs_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS storefault)
