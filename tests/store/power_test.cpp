@@ -1,0 +1,139 @@
+// Power cuts: the store commits random edits through the fault VFS, the
+// power goes at a random operation (nothing more reaches the disk), every
+// write since the last sync is dropped (or the last one torn in half, or a
+// random part of them kept), and the store, reopened through the plain VFS,
+// must open cleanly and hold for every table the last acknowledged commit or,
+// for all tables of the commit in flight, that commit.
+//
+// ZEB_STOREFAULT_CUTS sets the number of cuts of each kind (default 100).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "faultvfs.h"
+#include "storefault_support.h"
+#include "storefault_tables.h"
+
+using namespace storefault;
+
+namespace {
+
+long FromEnvironment(const char* name, long fallback) {
+    const char* value = getenv(name);
+    return value && *value ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+void CutAtRandomMoments(FaultVfs::CutMode mode) {
+    std::string why;
+    if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
+    const long cuts = FromEnvironment("ZEB_STOREFAULT_CUTS", 100);
+    long seedSetting = FromEnvironment("ZEB_STOREFAULT_SEED", 0);
+    const uint64_t seed = seedSetting ? static_cast<uint64_t>(seedSetting) : std::random_device()();
+    std::mt19937_64 random(seed);
+    TempDir dir;
+    const std::string db = dir.Path("power.db");
+    FaultVfs vfs("storefault-power");
+
+    // The operations of a few commits, to spread the cuts over.
+    uint64_t span = 0;
+    {
+        ZEBStoreError error;
+        auto store = OpenStore(db, vfs.Name(), &error);
+        ASSERT_TRUE(store) << error.message;
+        Writer writer(*store);
+        ASSERT_TRUE(writer.Attach(&why)) << why;
+        vfs.ResetCounts();
+        for (int i = 0; i < 4; ++i) writer.Step(random, [](const std::vector<std::pair<size_t, std::string>>&) {}, &why);
+        span = vfs.GetCounts().Total();
+    }
+    ASSERT_GT(span, 0u);
+
+    std::vector<std::string> found;
+    {
+        ZEBStoreError error;
+        auto store = OpenStore(db, "", &error);
+        ASSERT_TRUE(store) << error.message;
+        found = StoredDigests(*store, &why);
+        ASSERT_FALSE(found.empty()) << why;
+    }
+    long acknowledged = 0, cutInOpen = 0, inFlightLanded = 0, undone = 0;
+    for (long c = 0; c < cuts; ++c) {
+        Expected expected;
+        expected.acknowledged = found;
+        const bool duringOpen = random() % 8 == 0;
+        if (duringOpen) vfs.CutAfter(1 + random() % 40);
+        {
+            ZEBStoreError error;
+            auto store = OpenStore(db, vfs.Name(), &error);
+            Writer* writer = nullptr;
+            std::unique_ptr<Writer> owner;
+            if (store) {
+                owner.reset(new Writer(*store));
+                if (owner->Attach(&why)) writer = owner.get();
+            }
+            if (!writer) {
+                ASSERT_TRUE(vfs.Dead()) << "cut " << c << ": " << (store ? why : error.message);
+                ++cutInOpen;
+            } else {
+                if (!duringOpen) {
+                    for (uint64_t i = random() % 3; i > 0; --i) {
+                        auto tell = [&](const std::vector<std::pair<size_t, std::string>>& p) { expected.Begin(p); };
+                        Writer::Outcome o = writer->Step(random, tell, &why);
+                        ASSERT_TRUE(o == Writer::Acknowledged || o == Writer::Skipped) << why;
+                        if (o == Writer::Acknowledged) {
+                            expected.Acknowledge();
+                            ++acknowledged;
+                        }
+                    }
+                    vfs.CutAfter(1 + random() % (span + 1));
+                }
+                for (int i = 0; i < 50 && !vfs.Dead(); ++i) {
+                    auto tell = [&](const std::vector<std::pair<size_t, std::string>>& p) { expected.Begin(p); };
+                    Writer::Outcome o = writer->Step(random, tell, &why);
+                    ASSERT_NE(Writer::Wrong, o) << "cut " << c << ": " << why;
+                    if (o == Writer::Acknowledged) {
+                        expected.Acknowledge();
+                        ++acknowledged;
+                    }
+                    if (o == Writer::Refused) break;  // the one in flight stays in flight
+                }
+                vfs.Kill();
+            }
+        }  // the store closes with the power gone
+        undone += static_cast<long>(vfs.PowerCut(mode, random()));
+
+        ZEBStoreError error;
+        auto store = OpenStore(db, "", &error);
+        ASSERT_TRUE(store) << "cut " << c << " (seed " << seed << "): " << error.message;
+        std::vector<std::string> now = StoredDigests(*store, &why);
+        ASSERT_FALSE(now.empty()) << "cut " << c << " (seed " << seed << "): " << why;
+        ASSERT_EQ("", expected.Check(now)) << "cut " << c << " (seed " << seed << ")";
+        std::vector<std::string> problems;
+        ASSERT_TRUE(store->Verify(&problems, &error))
+            << "cut " << c << ": " << error.message << (problems.empty() ? "" : ": " + problems[0]);
+        if (!expected.inFlight.empty() && now != expected.acknowledged) ++inFlightLanded;
+        found = now;
+    }
+    std::cout << cuts << " power cuts (" << (mode == FaultVfs::Drop ? "drop" : mode == FaultVfs::TearLast ? "tear" : "keep some")
+              << ", seed " << seed << "): " << cutInOpen << " while opening, " << acknowledged
+              << " commits acknowledged, " << undone << " unsynced changes undone, " << inFlightLanded
+              << " commits in flight stored; nothing lost\n";
+}
+
+TEST(StoreFaultPower, DroppingUnsyncedWritesLeavesTheLastAcknowledgedCommitOrTheOneInFlight) {
+    CutAtRandomMoments(FaultVfs::Drop);
+}
+
+TEST(StoreFaultPower, TearingTheLastWriteLeavesTheLastAcknowledgedCommitOrTheOneInFlight) {
+    CutAtRandomMoments(FaultVfs::TearLast);
+}
+
+TEST(StoreFaultPower, KeepingSomeUnsyncedWritesLeavesTheLastAcknowledgedCommitOrTheOneInFlight) {
+    CutAtRandomMoments(FaultVfs::KeepSome);
+}
+
+}  // namespace
