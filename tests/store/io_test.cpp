@@ -36,7 +36,7 @@ const Fault kFaults[] = {
     {FaultVfs::Write, SQLITE_FULL, true, "write: disk stays full"},
     {FaultVfs::Sync, SQLITE_IOERR_FSYNC, false, "sync"},
     {FaultVfs::Lock, SQLITE_IOERR_LOCK, false, "lock"},
-    {FaultVfs::Lock, SQLITE_BUSY, true, "lock: locked"},
+    {FaultVfs::Lock, SQLITE_BUSY, false, "lock: locked"},
     {FaultVfs::Open, SQLITE_CANTOPEN, false, "open"},
     {FaultVfs::ShmLock, SQLITE_IOERR_SHMLOCK, false, "WAL index lock"},
     {FaultVfs::ShmMap, SQLITE_IOERR_SHMMAP, false, "WAL index map"},
@@ -152,8 +152,17 @@ std::vector<Operation> Operations() {
     return ops;
 }
 
-// The digests of every table in the file, kNewTable included ("absent"
-// when the store does not list it).
+// The stored rows of kNewTable, attached or not ("absent" when the store
+// does not hold it).
+std::string NewTableState(IZEBStore& store) {
+    Json::Value rows;
+    ZEBStoreError error;
+    if (!store.Rows(EntryOf(kNewTable), kNewTable.id, rows, &error))
+        return error.code == ZEBSTORE_NOT_FOUND ? "absent" : "unreadable: " + error.message;
+    return Digest(Compact(rows));
+}
+
+// The digests of every table in the file, kNewTable included.
 std::vector<std::string> FileState(const std::string& db, std::string* why) {
     ZEBStoreError error;
     auto store = OpenStore(db, "", &error, false);
@@ -163,25 +172,16 @@ std::vector<std::string> FileState(const std::string& db, std::string* why) {
     }
     std::vector<std::string> out = StoredDigests(*store, why);
     if (out.empty()) return out;
-    std::vector<ZEBStoreTableInfo> listed;
-    store->Tables(listed, &error);
-    bool has = false;
-    for (const ZEBStoreTableInfo& t : listed) has = has || (t.type == kNewTable.type && t.id == int(kNewTable.id));
-    if (!has) {
-        out.push_back("absent");
-    } else {
-        IZEBCatalogTable* t = store->Attach(EntryOf(kNewTable), kNewTable.id, 0, nullptr, &error);
-        out.push_back(t ? CommittedDigest(*t) : "unreadable: " + error.message);
-    }
+    out.push_back(NewTableState(*store));
     std::vector<std::string> problems;
     if (!store->Verify(&problems, &error)) out.push_back("verify: " + (problems.empty() ? error.message : problems[0]));
     return out;
 }
 
+// The same, as the store in memory holds it.
 std::vector<std::string> MemoryState(Context& c) {
     std::vector<std::string> out = c.writer->Digests();
-    IZEBCatalogTable* t = c.store->Find(EntryOf(kNewTable), kNewTable.id);
-    out.push_back(t ? CommittedDigest(*t) : "absent");
+    out.push_back(NewTableState(*c.store));
     return out;
 }
 
