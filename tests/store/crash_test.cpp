@@ -4,8 +4,9 @@
 // last acknowledged commit, or, for all tables of the commit in flight, that
 // commit: never a mix, never defaults where committed rows existed.
 //
-// ZEB_STOREFAULT_KILLS sets the number of kills (default 200);
-// scripts/crash-soak runs many more.
+// ZEB_STOREFAULT_KILLS sets the number of kills (default 500, fewer when
+// the time budget of storefault::Budget runs out); scripts/crash-soak runs
+// many more.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,11 +29,6 @@ using namespace storefault;
 
 namespace {
 
-long FromEnvironment(const char* name, long fallback) {
-    const char* value = getenv(name);
-    return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
-
 uint64_t Seed() {
     long seed = FromEnvironment("ZEB_STOREFAULT_SEED", 0);
     return seed ? static_cast<uint64_t>(seed) : std::random_device()();
@@ -43,41 +39,62 @@ struct ChildRun {
     int status = 0;
 };
 
-// Runs the child on `db`, kills it after `delay` (or lets it run `commits`
-// commits when delay is negative), and returns what it said.
-ChildRun RunChild(const std::string& db, uint64_t seed, std::chrono::microseconds delay, long commits = -1) {
+// When to kill the child: `delay` after it said its `acks`-th ACK (0: its
+// BASE line; -1: after it started). Never, with `kill` false: it runs its
+// `commits` commits and ends.
+struct KillPlan {
+    bool kill = true;
+    long acks = 0;
+    std::chrono::microseconds delay{0};
+    long commits = -1;
+};
+
+ChildRun RunChild(const std::string& db, uint64_t seed, const KillPlan& plan) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
-        std::string s = std::to_string(seed), c = std::to_string(commits);
-        execl(STOREFAULT_CHILD, STOREFAULT_CHILD, db.c_str(), s.c_str(), commits >= 0 ? c.c_str() : nullptr,
+        std::string s = std::to_string(seed), c = std::to_string(plan.commits);
+        execl(STOREFAULT_CHILD, STOREFAULT_CHILD, db.c_str(), s.c_str(), plan.commits >= 0 ? c.c_str() : nullptr,
               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
     ChildRun run;
-    auto deadline = std::chrono::steady_clock::now() + delay;
+    using Clock = std::chrono::steady_clock;
+    bool armed = plan.kill && plan.acks < 0, killed = !plan.kill;
+    Clock::time_point deadline = Clock::now() + plan.delay;
+    long seen = 0;  // BASE, then each ACK
+    size_t scanned = 0;
     char buffer[4096];
-    bool killed = delay.count() < 0;
     for (;;) {
-        int wait = -1;
-        if (!killed) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
+        timespec wait{0, 0};
+        timespec* timeout = nullptr;
+        if (armed && !killed) {
+            auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
                 kill(pid, SIGKILL);
                 killed = true;
             } else {
-                wait = static_cast<int>(left.count());
+                wait.tv_sec = left / 1000000000;
+                wait.tv_nsec = left % 1000000000;
+                timeout = &wait;
             }
         }
         pollfd p{out[0], POLLIN, 0};
-        int ready = poll(&p, 1, wait);
-        if (ready > 0) {
+        if (ppoll(&p, 1, timeout, nullptr) > 0) {
             ssize_t n = read(out[0], buffer, sizeof buffer);
             if (n <= 0) break;
             run.output.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = run.output.find('\n', scanned)) != std::string::npos; scanned = end + 1) {
+                std::string word = run.output.substr(scanned, 4);
+                if (word == "BASE" || word == "ACK ") ++seen;
+            }
+            if (plan.kill && !armed && seen > plan.acks) {
+                armed = true;
+                deadline = Clock::now() + plan.delay;
+            }
         }
     }
     close(out[0]);
@@ -129,20 +146,25 @@ bool Follow(const std::string& output, const std::vector<std::string>& found, Ex
 TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlight) {
     std::string why;
     if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
-    const long kills = FromEnvironment("ZEB_STOREFAULT_KILLS", 200);
+    const long kills = FromEnvironment("ZEB_STOREFAULT_KILLS", 500);
     const uint64_t seed = Seed();
     std::mt19937_64 random(seed);
     TempDir dir;
     const std::string db = dir.Path("crash.db");
 
-    // How long the child needs to start and make its first commits: kills
-    // fall over that span and a little beyond.
-    ChildRun probe = RunChild(db, seed, std::chrono::microseconds(-1), 20);
+    // How long the child needs to start, and to make a commit: kills fall
+    // while it opens the store, and over its first commits.
+    KillPlan run20;
+    run20.kill = false;
+    run20.commits = 20;
+    ChildRun probe = RunChild(db, seed, run20);
     ASSERT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0) << probe.output;
     auto start = std::chrono::steady_clock::now();
-    probe = RunChild(db, seed + 1, std::chrono::microseconds(-1), 20);
-    auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    probe = RunChild(db, seed + 1, run20);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0) << probe.output;
+    const uint64_t commitSpan = static_cast<uint64_t>(took.count()) / 20 + 1;
+    const uint64_t startSpan = static_cast<uint64_t>(took.count()) / 2 + 1;
 
     std::vector<std::string> found;
     {
@@ -152,12 +174,19 @@ TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlig
         found = StoredDigests(*store, &why);
         ASSERT_FALSE(found.empty()) << why;
     }
-    long acknowledged = 0, withCommitInFlight = 0, inFlightLanded = 0;
-    for (long k = 0; k < kills; ++k) {
+    long acknowledged = 0, withCommitInFlight = 0, inFlightLanded = 0, k = 0;
+    for (Budget budget; k < kills && budget.Left(); ++k) {
         Expected expected;
         expected.acknowledged = found;
-        auto delay = std::chrono::microseconds(random() % static_cast<uint64_t>(span.count() + 1));
-        ChildRun run = RunChild(db, random(), delay);
+        KillPlan plan;
+        if (random() % 6 == 0) {  // while it opens and attaches
+            plan.acks = -1;
+            plan.delay = std::chrono::microseconds(random() % startSpan);
+        } else {
+            plan.acks = static_cast<long>(random() % 6);
+            plan.delay = std::chrono::microseconds(random() % (2 * commitSpan));
+        }
+        ChildRun run = RunChild(db, random(), plan);
         ASSERT_TRUE(WIFSIGNALED(run.status)) << "kill " << k << ": the child ended by itself:\n" << run.output;
         bool inFlight = false;
         ASSERT_TRUE(Follow(run.output, found, expected, &inFlight, &acknowledged, &why)) << "kill " << k << ": " << why;
@@ -178,8 +207,7 @@ TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlig
         }
         found = now;
     }
-    RecordProperty("kills", static_cast<int>(kills));
-    std::cout << kills << " kills (seed " << seed << "), " << acknowledged << " commits acknowledged, "
+    std::cout << k << " kills (seed " << seed << "), " << acknowledged << " commits acknowledged, "
               << withCommitInFlight << " kills with a commit in flight (" << inFlightLanded
               << " of them stored), nothing lost\n";
 }

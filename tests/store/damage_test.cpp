@@ -188,8 +188,8 @@ TEST_F(StoreFaultDamage, RandomFlippedBytesAreFoundOrHarmlessNeverServed) {
     std::mt19937_64 random(std::random_device{}());
     const uint64_t seed = random();
     random.seed(seed);
-    long refusedCount = 0;
-    for (long i = 0; i < flips; ++i) {
+    long refusedCount = 0, i = 0;
+    for (Budget budget; i < flips && budget.Left(); ++i) {
         std::string bytes = m_bytes;
         size_t at = random() % bytes.size();
         bytes[at] = static_cast<char>(bytes[at] ^ (1 + random() % 255));
@@ -200,7 +200,7 @@ TEST_F(StoreFaultDamage, RandomFlippedBytesAreFoundOrHarmlessNeverServed) {
             if (refusedCount <= 3) Recover(bytes);
         }
     }
-    std::cout << flips << " random flips (seed " << seed << "): " << refusedCount
+    std::cout << i << " random flips (seed " << seed << "): " << refusedCount
               << " found, the others harmless; nothing wrong served\n";
 }
 

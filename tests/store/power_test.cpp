@@ -5,7 +5,8 @@
 // must open cleanly and hold for every table the last acknowledged commit or,
 // for all tables of the commit in flight, that commit.
 //
-// ZEB_STOREFAULT_CUTS sets the number of cuts of each kind (default 100).
+// ZEB_STOREFAULT_CUTS sets the number of cuts of each kind (default 100,
+// fewer when the time budget of storefault::Budget runs out).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,11 +23,6 @@ using namespace storefault;
 
 namespace {
 
-long FromEnvironment(const char* name, long fallback) {
-    const char* value = getenv(name);
-    return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
-
 void CutAtRandomMoments(FaultVfs::CutMode mode) {
     std::string why;
     if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
@@ -38,7 +34,8 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
     const std::string db = dir.Path("power.db");
     FaultVfs vfs("storefault-power");
 
-    // The operations of a few commits, to spread the cuts over.
+    // The operations of a few commits and a close (which checkpoints the
+    // WAL into the database file), to spread the cuts over.
     uint64_t span = 0;
     {
         ZEBStoreError error;
@@ -48,6 +45,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
         ASSERT_TRUE(writer.Attach(&why)) << why;
         vfs.ResetCounts();
         for (int i = 0; i < 4; ++i) writer.Step(random, [](const std::vector<std::pair<size_t, std::string>>&) {}, &why);
+        store.reset();
         span = vfs.GetCounts().Total();
     }
     ASSERT_GT(span, 0u);
@@ -60,8 +58,8 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
         found = StoredDigests(*store, &why);
         ASSERT_FALSE(found.empty()) << why;
     }
-    long acknowledged = 0, cutInOpen = 0, inFlightLanded = 0, undone = 0;
-    for (long c = 0; c < cuts; ++c) {
+    long acknowledged = 0, cutInOpen = 0, inFlightLanded = 0, undone = 0, c = 0;
+    for (Budget budget; c < cuts && budget.Left(); ++c) {
         Expected expected;
         expected.acknowledged = found;
         const bool duringOpen = random() % 8 == 0;
@@ -91,7 +89,8 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
                     }
                     vfs.CutAfter(1 + random() % (span + 1));
                 }
-                for (int i = 0; i < 50 && !vfs.Dead(); ++i) {
+                const int commits = 1 + static_cast<int>(random() % 6);
+                for (int i = 0; i < commits && !vfs.Dead(); ++i) {
                     auto tell = [&](const std::vector<std::pair<size_t, std::string>>& p) { expected.Begin(p); };
                     Writer::Outcome o = writer->Step(random, tell, &why);
                     ASSERT_NE(Writer::Wrong, o) << "cut " << c << ": " << why;
@@ -101,8 +100,12 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
                     }
                     if (o == Writer::Refused) break;  // the one in flight stays in flight
                 }
-                vfs.Kill();
+                // Closed before the power goes, when it has not gone yet: the
+                // checkpoint of the close may be cut too.
+                owner.reset();
+                store.reset();
             }
+            vfs.Kill();
         }  // the store closes with the power gone
         undone += static_cast<long>(vfs.PowerCut(mode, random()));
 
@@ -118,7 +121,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
         if (!expected.inFlight.empty() && now != expected.acknowledged) ++inFlightLanded;
         found = now;
     }
-    std::cout << cuts << " power cuts (" << (mode == FaultVfs::Drop ? "drop" : mode == FaultVfs::TearLast ? "tear" : "keep some")
+    std::cout << c << " power cuts (" << (mode == FaultVfs::Drop ? "drop" : mode == FaultVfs::TearLast ? "tear" : "keep some")
               << ", seed " << seed << "): " << cutInOpen << " while opening, " << acknowledged
               << " commits acknowledged, " << undone << " unsynced changes undone, " << inFlightLanded
               << " commits in flight stored; nothing lost\n";

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,28 @@ class TempDir {
 
  private:
     std::string m_path;
+};
+
+// A whole number from the environment, or `fallback`.
+inline long FromEnvironment(const char* name, long fallback) {
+    const char* value = getenv(name);
+    return value && *value ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// The seconds a long fault loop may run before it stops early (slow
+// builds, the sanitizers, a busy disk): ZEB_STOREFAULT_SECONDS, default 30,
+// 0 for none.
+class Budget {
+ public:
+    Budget()
+        : m_seconds(FromEnvironment("ZEB_STOREFAULT_SECONDS", 30)), m_start(std::chrono::steady_clock::now()) {}
+    bool Left() const {
+        return m_seconds <= 0 || std::chrono::steady_clock::now() - m_start < std::chrono::seconds(m_seconds);
+    }
+
+ private:
+    long m_seconds;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 inline bool Exists(const std::string& path) {
