@@ -309,3 +309,51 @@ TEST(StoreFaultIo, AFailedFileOperationWhileOpeningFailsClearlyAndChangesNothing
 }
 
 }  // namespace
+
+namespace {
+
+// A failed file operation while a store is first made and its tables
+// stored: the open or attach fails clearly, and the file left behind (if
+// any) opens as a store afterwards, each table at its defaults.
+TEST(StoreFaultIo, AFailedFileOperationWhileAStoreIsMadeLeavesAFileThatOpens) {
+    std::string why;
+    if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
+    TempDir dir;
+    FaultVfs vfs("storefault-make");
+    vfs.SetRecording(false);
+    long injected = 0;
+    for (const Fault& fault : kFaults) {
+        for (uint64_t k = 1;; ++k) {
+            const std::string db = dir.Path("made.db");
+            for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) ::unlink((db + suffix).c_str());
+            const std::string where = std::string("making a store, ") + fault.name + " #" + std::to_string(k);
+            vfs.Fail(fault.kind, k, fault.error, fault.sticky);
+            {
+                ZEBStoreError error;
+                auto store = OpenStore(db, vfs.Name(), &error);
+                if (store) {
+                    Writer writer(*store);
+                    if (!writer.Attach(&why)) {
+                        EXPECT_TRUE(vfs.Fired()) << where << ": " << why;
+                    }
+                } else {
+                    EXPECT_TRUE(vfs.Fired()) << where << ": " << error.message;
+                    EXPECT_NE(std::string::npos, error.message.find("made.db")) << where << ": " << error.message;
+                }
+            }
+            const bool fired = vfs.Fired();
+            vfs.Disarm();
+            ZEBStoreError error;
+            auto store = OpenStore(db, "", &error);
+            ASSERT_TRUE(store) << where << ": the file left behind does not open: " << error.message;
+            std::vector<std::string> digests = StoredDigests(*store, &why);
+            ASSERT_FALSE(digests.empty()) << where << ": " << why;
+            for (size_t t = 0; t < kTableCount; ++t) ASSERT_EQ(DefaultDigest(kTables[t]), digests[t]) << where;
+            if (!fired) break;
+            ++injected;
+        }
+    }
+    std::cout << injected << " faults injected while stores were made; each file opened afterwards\n";
+}
+
+}  // namespace
