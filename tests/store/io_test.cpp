@@ -205,7 +205,7 @@ TEST(StoreFaultIo, EveryFailedFileOperationOfAnOperationLeavesTheStateFromBefore
     FaultVfs vfs("storefault-io");
     vfs.SetRecording(false);
     const std::string db = dir.Path("io.db");
-    std::map<std::string, long> injected;
+    std::map<std::string, long> injected, byKind;
     long total = 0, workedAround = 0;
     for (const Operation& op : Operations()) {
         for (const Fault& fault : kFaults) {
@@ -255,12 +255,15 @@ TEST(StoreFaultIo, EveryFailedFileOperationOfAnOperationLeavesTheStateFromBefore
                 if (HasFailure()) return;
                 if (!fired) break;
                 ++injected[op.name];
+                ++byKind[fault.name];
                 ++total;
             }
         }
     }
     std::cout << total << " faults injected, " << workedAround << " of them worked around by SQLite; per operation:";
     for (const auto& n : injected) std::cout << " " << n.first << " " << n.second << ";";
+    std::cout << " per kind:";
+    for (const auto& n : byKind) std::cout << " " << n.first << " " << n.second << ";";
     std::cout << " nothing lost\n";
 }
 
