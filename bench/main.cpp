@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     bench::RegisterTables();
     bench::RegisterCommands();
     bench::RegisterStore();
+    bench::RegisterCheck();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

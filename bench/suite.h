@@ -29,6 +29,7 @@ void RegisterRecords();
 void RegisterTables();
 void RegisterCommands();
 void RegisterStore();
+void RegisterCheck();
 
 }  // namespace bench
 

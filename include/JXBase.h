@@ -91,7 +91,11 @@ JX_API int JXARRAY_UINT_Equals(const JXARRAY_UINT* a, const JXARRAY_UINT* b);
  * Diagnostics. JXPrintf formats like printf and hands the text to the print
  * handler, which is standard error unless JXSetPrintHandler installed another
  * one. A null handler restores standard error. The handler may be called from
- * any thread; JXPrintf serialises the calls.
+ * any thread; JXPrintf serialises the calls, and once JXSetPrintHandler has
+ * returned the handler it replaced is not running and is never called again.
+ * The handler may itself call JXPrintf (that text goes to standard error, so
+ * a handler that prints is not entered again) and JXSetPrintHandler (the new
+ * handler takes the next text).
  */
 typedef void (*JXPrintHandler)(const char* text, void* user);
 JX_API void JXPrintf(const char* format, ...)

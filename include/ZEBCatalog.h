@@ -13,8 +13,9 @@
  *  - Every other pointer an entry is given must point to a record of the
  *    entry's type (from Create, or a REC of that type held by the caller).
  *  - No member throws. A null record gives false (Equals: true only for
- *    two nulls), an allocation that fails gives null or false; a failed
- *    exchange leaves the JSON and the record valid but perhaps half done.
+ *    two nulls), an allocation that fails gives null or false (whichever
+ *    allocation of the operation it was); a failed exchange leaves the JSON
+ *    and the record valid but perhaps half done.
  *  - Not thread-safe for one record; entries themselves are immutable and
  *    may be used from any thread.
  *
@@ -44,6 +45,7 @@ class ZEB_API IZEBCatalogEntry {
         bool (*equals)(const void* a, const void* b);
         bool (*exchange)(Json::Value& json, void* rec, int mode, const void* def);
         bool (*schema)(Json::Value& out);
+        bool (*lossless)(Json::Value& json, void* rec, const void* def);
     };
 
     constexpr IZEBCatalogEntry(const char* name, const char* description, const Ops& ops)
@@ -69,11 +71,28 @@ class ZEB_API IZEBCatalogEntry {
     bool Equals(const void* a, const void* b) const;
     /* The record's static Exchange in `mode` (0 write, 1 read, 2 check,
      * 3 reset), with `def` as the default record when not null. False for a
-     * null record or when memory ran out on the way. */
+     * null record or when memory ran out on the way: inside JsonCpp, or in
+     * a text, mask or array copy that the record's own Exchange leaves empty
+     * or as it was without saying so. A false exchange must not be trusted
+     * (stored, committed); with memory to spare it gives the same result. */
     bool Exchange(Json::Value& json, void* rec, int mode, const void* def = nullptr) const;
+    /* The written form (mode 0) plus, as "", every text member that is empty
+     * in `rec` while its default (of `def` when given, else the built-in
+     * reset value) is not, so that reading the result onto a reset record
+     * gives back `rec` exactly. Where a record's own rule leaves a nested
+     * record out of its written form (an unusable URI), the lossless form
+     * keeps it whenever it holds more than a reset gives. Members with no
+     * JSON form stay outside. False for a null record or when memory ran out. */
+    bool WriteLossless(Json::Value& json, void* rec, const void* def = nullptr) const;
     /* A JSON Schema (draft 2020-12) of the record's written form: members,
-     * JSON types, ranges and built-in defaults, drawn from the same field
-     * list as the exchange. False (and `out` untouched) when memory ran out. */
+     * JSON types, ranges, built-in defaults and a description of every
+     * member, drawn from the same field list as the exchange; "$id" is
+     * "urn:zebconfig:schema:" and the record's name, and a document may name
+     * it in a "$schema" member. Schedule texts carry the pattern of their
+     * exact Base64 text. Masks and arrays bound their entries by the largest
+     * count; that there are no more entries than "num" says is beyond JSON
+     * Schema (their description says so). False (and `out` untouched) when
+     * memory ran out. */
     bool Schema(Json::Value& out) const;
 
  private:
@@ -121,6 +140,8 @@ class ZEB_API IZEBCatalogRecord {
     /* The entry's Exchange on this record; `def`, when given, must be of the
      * same entry (else false and nothing happens). */
     bool Exchange(Json::Value& json, int mode, const IZEBCatalogRecord* def = nullptr);
+    /* The entry's WriteLossless on this record, with the same rule for `def`. */
+    bool WriteLossless(Json::Value& json, const IZEBCatalogRecord* def = nullptr);
     /* Copies `other` (of the same entry) into this record. */
     bool CopyFrom(const IZEBCatalogRecord& other);
     /* Equal records of the same entry. */

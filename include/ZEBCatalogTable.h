@@ -19,9 +19,10 @@
  *  - Memory: an exchange that reads or resets a working row, or a revert
  *    (UpdateRow(i, 0)), that ran out of memory marks that row as having lost
  *    a value, as the entry's Exchange reports it; the mark stays until the
- *    row is read, reset or reverted again without failure. A marked row never
- *    passes validation, so Commit gives ZEBCFG_TABLE_INVALID and commits
- *    nothing; LostMemory() tells the caller why.
+ *    row is read, reset or reverted again without failure. A marked row
+ *    counts as changed and never passes validation, so Commit gives
+ *    ZEBCFG_TABLE_INVALID and commits nothing (never 0 for "nothing to
+ *    commit"); LostMemory() tells the caller why.
  *  - UpdateRow(i, 1) copies the working row into a new committed row and
  *    keeps the previous committed row until the commit has been stored (see
  *    StoreRows); UpdateRow(i, 0) copies the committed row into the working

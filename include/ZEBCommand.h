@@ -18,10 +18,15 @@
  * Threads: one thread may start a command, another finish it and others wait
  * for it. Start and IsFinished take the command's lock, which Enter and Leave
  * offer to callers (the thread that holds it may enter it again, so Start and
- * IsFinished may be called between Enter and Leave). Finish takes no lock: it
- * stores the error, then the state 3, then sets the event, so a thread that
- * returns from Wait or sees state 3 reads the final error. SN, state and
- * error may be read from any thread at any time. The time-out is not
+ * IsFinished may be called between Enter and Leave). Finish takes no lock.
+ * SN, state and error are one atomic word: Start's move from idle (SN, error
+ * 0, state 1) and Finish's (error, state 3) are each one indivisible change,
+ * so a Finish racing a Start on an idle command is never lost: either the
+ * Start comes first and the Finish then ends the started command, or the
+ * Finish comes first and the Start finds the command not idle. Finish sets
+ * the event after its change, so a thread that returns from Wait or sees
+ * state 3 reads the final error. SN, state and error may be read from any
+ * thread at any time. The time-out is not
  * synchronised: call CheckTimeout on a thread that saw Start return (for
  * instance after the command was handed over to it), not during a Start.
  * Times (time-out, Wait) are milliseconds; JX_INFINITE waits without limit.
@@ -67,11 +72,12 @@ class ZEB_API IZEBCommand : public CJXObject, public IJXRef {
     /* Under the lock: true when the state is 3. */
     bool IsFinished();
     /* Idle to started under the lock: restarts the time-out, stores the low
-     * 16 bits of `sn` as the SN, the error 0 and the state 1, and returns 0.
-     * A command that is not idle is left as it is: ZEB_COMMAND_NOT_IDLE. */
+     * 16 bits of `sn` as the SN, the error 0 and the state 1 in one step, and
+     * returns 0. A command that is not idle (also one that a Finish on
+     * another thread ended meanwhile) is left as it is: ZEB_COMMAND_NOT_IDLE. */
     int Start(unsigned int sn);
-    /* From any state: stores `error`, then the state 3, then sets the
-     * event. Returns `error`. */
+    /* From any state: stores `error` and the state 3 in one step, then sets
+     * the event. Returns `error`. */
     int Finish(int error);
     /* True when the time-out has expired since the construction or the last Start. */
     bool CheckTimeout();
@@ -90,9 +96,8 @@ class ZEB_API IZEBCommand : public CJXObject, public IJXRef {
     ~IZEBCommand() override;
 
  private:
-    std::atomic<u16> m_sn;
-    std::atomic<u16> m_state;
-    std::atomic<i32> m_error;
+    /* SN (bits 48..63), state (bits 32..47) and error (bits 0..31). */
+    std::atomic<u64> m_word;
     u32 m_command;
     CJXTimeout m_timeout;
     CJXMutex m_mutex;

@@ -29,6 +29,7 @@
 #include "ZEBUri.h"
 #include "ZEBCatalog.h"
 #include "ZEBTable.h"
+#include "ZEBCatalogTable.h"
 #include "ZEBCommand.h"
 #include "ZEBCommands.h"
 

@@ -57,8 +57,10 @@ class ZEB_API IZEBConfigSCHEDay : public IZEBCFGObjectT<ZEBCFG_SCHEDAY> {
 
     /* A run of `count` segments as one Base64 text under `key` of `json`;
      * `def`, when not null, points to `count` default segments.
-     * Write: the packed run is stored (no member when count is 0).
-     * Read: the text is decoded over the segments; a missing, null,
+     * Write: the packed run is stored; a run of count 0 packs to no bytes,
+     * an empty text, so its member is removed as an empty text's is.
+     * Read: the text is decoded over the segments; a null member is
+     * removed (for count 0 too); a missing, null,
      * non-string or invalid text leaves them as they are, a short one
      * overwrites only the bytes it holds, and nothing beyond count × 20
      * bytes is ever written. Reset: the segments become copies of `def`'s;

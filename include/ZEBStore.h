@@ -47,6 +47,9 @@
 #include <string>
 #include <vector>
 
+/* Most rows one stored table may have. */
+#define ZEBSTORE_MAX_ROWS 1048576
+
 /* What went wrong. */
 enum ZEBStoreCode {
     ZEBSTORE_OK = 0,
@@ -114,9 +117,13 @@ class ZEBSTORE_API IZEBStore {
     IZEBStore& operator=(const IZEBStore&) = delete;
 
     const std::string& Path() const;
+    /* Why the last commit of an attached table that carried
+     * ZEBCFG_TABLE_NOTSTORED could not be stored (code ZEBSTORE_OK when the
+     * last one was stored). */
+    ZEBStoreError LastWriteError();
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
-     * table). A stored table is loaded as a device reads it (rows beyond
+     * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a device reads it (rows beyond
      * `count` dropped; rows the store lacks at their defaults); a table not
      * yet stored starts from its defaults (`defaults`, an array of rows read
      * onto reset records, or the reset values; `countUsed` rows in use, -1:

@@ -12,10 +12,12 @@
  *    argument outside that range (any value but -1, which means "all")
  *    reaches no slot, and the loops over used rows stop at Count and start at
  *    0 whatever SetCountUsed stored.
- *  - Count is fixed by the constructor: at most ZEBCFG_TABLE_MAX_ROWS (a
- *    larger count is lowered to it, so the unsigned argument can never give a
- *    negative Count), and the initial used count is lowered to Count. A
- *    derived class sizes its row storage by GetCount() or larger.
+ *  - Count is fixed by the constructor: the count given, lowered only where
+ *    it would not fit an int (to ZEBCFG_TABLE_MAX_ROWS, so the unsigned
+ *    argument can never give a negative Count); the initial used count is
+ *    lowered to Count. A derived class sizes its row storage by GetCount()
+ *    or larger. A commit needs one byte per row for its change marks; when
+ *    they cannot be had it commits nothing (ZEBCFG_TABLE_NOMEMORY).
  *  - Row arrays travel as JSON arrays, element i being row i. A value that is
  *    neither an array nor null given to SetTable/SetTableDefault is ignored
  *    (nothing changes; null reads as an empty array). GetTable and
@@ -43,8 +45,8 @@
 
 #include "ZEBObject.h"
 
-/* Largest number of rows a table may have. */
-#define ZEBCFG_TABLE_MAX_ROWS 65536
+/* Largest number of rows a table may have: the largest int. */
+#define ZEBCFG_TABLE_MAX_ROWS 2147483647
 
 /* Bits the base adds to Commit's result word. */
 #define ZEBCFG_TABLE_INVALID 32  /* a row failed validation; nothing was committed */

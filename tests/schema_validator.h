@@ -54,6 +54,44 @@ class SchemaValidator {
         return pad == std::string::npos || s.size() - pad <= 2;
     }
 
+    // The patterns the schemas use: anchored at both ends, a sequence of
+    // literal characters and bracket classes (with ranges), each optionally
+    // repeated {n} times. 1 on a match, 0 on none, -1 for any other pattern.
+    static int MatchesPattern(const std::string& text, const std::string& pattern) {
+        if (pattern.size() < 2 || pattern.front() != '^' || pattern.back() != '$') return -1;
+        std::size_t at = 0;  // position in text
+        for (std::size_t i = 1; i + 1 < pattern.size();) {
+            std::string set;
+            if (pattern[i] == '[') {
+                const std::size_t close = pattern.find(']', i + 1);
+                if (close == std::string::npos || close + 1 >= pattern.size()) return -1;
+                for (std::size_t k = i + 1; k < close; ++k) {
+                    if (k + 2 < close && pattern[k + 1] == '-') {
+                        for (char c = pattern[k]; c <= pattern[k + 2]; ++c) set += c;
+                        k += 2;
+                    } else {
+                        set += pattern[k];
+                    }
+                }
+                i = close + 1;
+            } else if (std::string("\\()|.*+?{}").find(pattern[i]) == std::string::npos) {
+                set = pattern[i++];
+            } else {
+                return -1;
+            }
+            std::size_t times = 1;
+            if (pattern[i] == '{') {
+                const std::size_t close = pattern.find('}', i);
+                if (close == std::string::npos) return -1;
+                times = std::stoul(pattern.substr(i + 1, close - i - 1));
+                i = close + 1;
+            }
+            for (std::size_t n = 0; n < times; ++n, ++at)
+                if (at >= text.size() || set.find(text[at]) == std::string::npos) return 0;
+        }
+        return at == text.size() ? 1 : 0;
+    }
+
     void Check(const Json::Value& v, const Json::Value& s, const std::string& path) {
         if (s.isBool()) {
             if (!s.asBool()) Fault(path, "no value is allowed here");
@@ -66,7 +104,8 @@ class SchemaValidator {
         static const std::set<std::string> known = {
             "$schema",  "title",       "description",          "default",  "contentEncoding", "type",
             "properties", "required",  "additionalProperties", "items",    "prefixItems",     "minItems",
-            "maxItems", "minimum",     "maximum",              "minLength", "maxLength"};
+            "maxItems", "minimum",     "maximum",              "minLength", "maxLength",      "pattern",
+            "$id"};
         for (const std::string& k : s.getMemberNames())
             if (known.count(k) == 0) Fault(path, "the validator does not know the keyword \"" + k + "\"");
 
@@ -93,6 +132,11 @@ class SchemaValidator {
             if (s.isMember("maxLength") && n > s["maxLength"].asUInt64()) Fault(path, "longer than maxLength");
             if (s.isMember("contentEncoding") && s["contentEncoding"] == "base64" && !IsBase64(v.asString()))
                 Fault(path, "not Base64");
+            if (s.isMember("pattern")) {
+                const int match = MatchesPattern(v.asString(), s["pattern"].asString());
+                if (match < 0) Fault(path, "the validator does not know the pattern " + s["pattern"].asString());
+                if (match == 0) Fault(path, "does not match the pattern");
+            }
         }
     }
 

@@ -7,19 +7,32 @@
 
 namespace {
 
-std::mutex& PrintLock() {
-    static std::mutex lock;
+// Held while a handler runs, so that calls are serialised and a handler
+// replaced by JXSetPrintHandler is never entered afterwards. Recursive: the
+// handler may call JXPrintf and JXSetPrintHandler on its own thread.
+std::recursive_mutex& PrintLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
 JXPrintHandler g_handler = nullptr;
 void* g_user = nullptr;
+thread_local bool t_inHandler = false;  // this thread runs the handler
+
+// Marks the handler's run on this thread, whatever way it ends.
+class InHandler {
+ public:
+    InHandler() { t_inHandler = true; }
+    ~InHandler() { t_inHandler = false; }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+};
 
 }  // namespace
 
 extern "C" {
 
 void JXSetPrintHandler(JXPrintHandler handler, void* user) {
-    std::lock_guard<std::mutex> hold(PrintLock());
+    std::lock_guard<std::recursive_mutex> hold(PrintLock());
     g_handler = handler;
     g_user = user;
 }
@@ -46,8 +59,11 @@ void JXPrintf(const char* format, ...) {
     }
     va_end(again);
 
-    std::lock_guard<std::mutex> hold(PrintLock());
-    if (g_handler != nullptr) {
+    std::lock_guard<std::recursive_mutex> hold(PrintLock());
+    // What the handler prints itself goes to standard error: entering the
+    // handler again could recurse without end.
+    if (g_handler != nullptr && !t_inHandler) {
+        const InHandler running;
         g_handler(text, g_user);
     } else {
         std::fputs(text, stderr);

@@ -1,4 +1,5 @@
 // Catalogue entries, look-up and owned records.
+#include <string>
 #include <utility>
 
 #include "ZEBCatalog.h"
@@ -30,13 +31,24 @@ bool IZEBCatalogEntry::Exchange(Json::Value& json, void* rec, int mode, const vo
     return m_ops.exchange(json, rec, mode, def);
 }
 
+bool IZEBCatalogEntry::WriteLossless(Json::Value& json, void* rec, const void* def) const {
+    return m_ops.lossless(json, rec, def);
+}
+
 bool IZEBCatalogEntry::Schema(Json::Value& out) const {
     try {
         Json::Value s(Json::objectValue);
         if (!m_ops.schema(s)) return false;
         s["$schema"] = "https://json-schema.org/draft/2020-12/schema";
+        s["$id"] = std::string("urn:zebconfig:schema:") + m_name;
         s["title"] = m_name;
         s["description"] = m_description;
+        // A document may name its schema; that member is no part of the record.
+        if (s["type"] == "object") {
+            Json::Value& self = s["properties"]["$schema"];
+            self["type"] = "string";
+            self["description"] = "the schema of this document, by its $id (names the record type)";
+        }
         out.swap(s);
         return true;
     } catch (...) {
@@ -79,6 +91,11 @@ IZEBCatalogRecord& IZEBCatalogRecord::operator=(IZEBCatalogRecord&& other) noexc
 bool IZEBCatalogRecord::Exchange(Json::Value& json, int mode, const IZEBCatalogRecord* def) {
     if (def != nullptr && (def->m_entry != m_entry || def->m_rec == nullptr)) return false;
     return m_entry->Exchange(json, m_rec, mode, def != nullptr ? def->m_rec : nullptr);
+}
+
+bool IZEBCatalogRecord::WriteLossless(Json::Value& json, const IZEBCatalogRecord* def) {
+    if (def != nullptr && (def->m_entry != m_entry || def->m_rec == nullptr)) return false;
+    return m_entry->WriteLossless(json, m_rec, def != nullptr ? def->m_rec : nullptr);
 }
 
 bool IZEBCatalogRecord::CopyFrom(const IZEBCatalogRecord& other) {

@@ -33,15 +33,29 @@ struct CatalogOps {
         if (a == nullptr || b == nullptr) return a == b;
         return Record<REC>::Equals(Typed(a), Typed(b));
     }
-    // The exchange itself never throws; only running out of memory can.
+    // The exchange itself never throws; only running out of memory can,
+    // inside JsonCpp. Memory that ran out in the library's own copies is
+    // counted instead (prim::Shortfalls): either way the exchange is false.
     static bool Exchange(Json::Value& json, void* rec, int mode, const void* def) noexcept {
         if (rec == nullptr) return false;
+        const unsigned long before = prim::Shortfalls();
         try {
             Record<REC>::Exchange(json, Typed(rec), mode, Typed(def));
-            return true;
         } catch (...) {
             return false;
         }
+        return prim::Shortfalls() == before;
+    }
+    static bool WriteLossless(Json::Value& json, void* rec, const void* def) noexcept {
+        if (rec == nullptr) return false;
+        const unsigned long before = prim::Shortfalls();
+        try {
+            Record<REC>::Exchange(json, Typed(rec), 0, Typed(def));
+            Record<REC>::Lossless(json, Typed(rec), Typed(def));
+        } catch (...) {
+            return false;
+        }
+        return prim::Shortfalls() == before;
     }
     static bool BuildSchema(Json::Value& out) noexcept {
         try {
@@ -57,7 +71,8 @@ struct CatalogOps {
 template <class REC>
 constexpr IZEBCatalogEntry::Ops OpsOf() {
     using O = CatalogOps<REC>;
-    return {sizeof(REC), &O::Create, &O::Destroy, &O::Clear, &O::Copy, &O::Equals, &O::Exchange, &O::BuildSchema};
+    return {sizeof(REC), &O::Create, &O::Destroy, &O::Clear, &O::Copy, &O::Equals, &O::Exchange, &O::BuildSchema,
+            &O::WriteLossless};
 }
 
 }  // namespace zeb

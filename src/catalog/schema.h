@@ -2,8 +2,8 @@
 // (internal).
 //
 // zeb::Schema<REC>::Build(out) walks Record<REC>::Fields with the visitor
-// below, one method per step, so that members, ranges and defaults are the
-// very ones the exchange uses. What the writing (mode 0) does decides the
+// below, one method per step, so that members, ranges, defaults and
+// descriptions (each step's `about`) are the very ones the exchange uses. What the writing (mode 0) does decides the
 // schema:
 //   num     always written: an integer with minimum, maximum and default
 //   wide    always written: [low, high], two unsigned 32-bit integers
@@ -17,7 +17,8 @@
 //   textObjects
 //           always created: an array of exactly N one-key objects
 //           {inner: text}, null where the text is empty
-//   sche    always written: a Base64 string of N packed day schedules
+//   sche    always written: a Base64 string of N packed day schedules, its
+//           pattern exactly the text of N × 20 bytes
 //   scheIn  always created: {inner: that Base64 string}
 //   embedded
 //           a nested record the list does not exchange: nothing; what the
@@ -74,7 +75,9 @@ inline Json::Value Wide(u64 def) {
     Json::Value s(Json::objectValue);
     s["type"] = "array";
     s["description"] = "64-bit number as [low 32 bits, high 32 bits]";
+    half["description"] = "low 32 bits";
     s["prefixItems"].append(half);
+    half["description"] = "high 32 bits";
     s["prefixItems"].append(half);
     s["minItems"] = 2;
     s["maxItems"] = 2;
@@ -90,6 +93,16 @@ inline Json::Value Text(const char* def) {
     return s;
 }
 
+// `s` with `about` said first in its description (a description already
+// there, of the JSON form, follows).
+inline Json::Value Described(Json::Value s, const char* about) {
+    if (about == nullptr || about[0] == '\0') return s;
+    std::string text = about;
+    if (s.isObject() && s.isMember("description")) text += "; " + s["description"].asString();
+    s["description"] = text;
+    return s;
+}
+
 inline Json::Value FixedArray(Json::Value items, std::size_t count) {
     Json::Value s(Json::objectValue);
     s["type"] = "array";
@@ -97,6 +110,18 @@ inline Json::Value FixedArray(Json::Value items, std::size_t count) {
     s["minItems"] = static_cast<Json::UInt64>(count);
     s["maxItems"] = static_cast<Json::UInt64>(count);
     return s;
+}
+
+// Exactly the Base64 text of `bytes` bytes, as writing gives it: whole
+// groups of four, then for a last one or two bytes their group with the
+// unused low bits zero and its padding.
+inline std::string Base64Pattern(std::size_t bytes) {
+    const char* const any = "[A-Za-z0-9+/]";
+    std::string p = "^";
+    if (bytes / 3 > 0) p += std::string(any) + "{" + std::to_string(bytes / 3 * 4) + "}";
+    if (bytes % 3 == 1) p += std::string(any) + "[AQgw]==";
+    if (bytes % 3 == 2) p += std::string(any) + any + "[AEIMQUYcgkosw048]=";
+    return p + "$";
 }
 
 inline Json::Value Schedules(std::size_t count) {
@@ -109,16 +134,23 @@ inline Json::Value Schedules(std::size_t count) {
     s["contentEncoding"] = "base64";
     s["minLength"] = static_cast<Json::UInt64>(length);
     s["maxLength"] = static_cast<Json::UInt64>(length);
+    s["pattern"] = Base64Pattern(bytes);
     return s;
 }
 
+// The entries may not outnumber the largest count. That there are no more
+// of them than the count says is beyond JSON Schema, which cannot compare
+// one member with another; the description says so, and `zebcfg check`
+// reports the entries a device leaves unread.
 inline Json::Value Counted(const CountedForm& form) {
-    Json::Value entries = FixedArray(Word(), form.maxCount);
+    Json::Value entries = FixedArray(Described(Word(), form.entryAbout), form.maxCount);
     entries.removeMember("minItems");
-    entries["description"] = std::string("as many entries as \"") + form.count + "\" says";
+    entries["description"] = std::string(form.memberAbout) + "; as many entries as \"" + form.count +
+                             "\" says: a device reads no more (a schema cannot tie the length to \"" +
+                             form.count + "\"; at most " + std::to_string(form.maxCount) + ")";
     Json::Value s(Json::objectValue);
     s["type"] = "object";
-    s["properties"][form.count] = Integer<u32>(0u, form.maxCount, form.defaultCount);
+    s["properties"][form.count] = Described(Integer<u32>(0u, form.maxCount, form.defaultCount), form.countAbout);
     s["properties"][form.member] = std::move(entries);
     s["required"].append(form.count);
     s["additionalProperties"] = false;
@@ -191,39 +223,48 @@ struct SchemaVisitor {
     Json::Value items{Json::arrayValue};  // positional steps
 
     template <class T>
-    void num(const char* key, T R::*, Same<T> min, Same<T> max, Same<T> builtin) {
-        Put(key, schema::Integer<T>(min, max, builtin), true);
+    void num(const char* key, T R::*, Same<T> min, Same<T> max, Same<T> builtin, const char* about) {
+        Put(key, schema::Integer<T>(min, max, builtin), true, about);
     }
-    void wide(const char* key, u64 R::*, u64 builtin) { Put(key, schema::Wide(builtin), true); }
-    void text(const char* key, char* R::*, const char* builtin) { Put(key, schema::Text(builtin), false); }
+    void wide(const char* key, u64 R::*, u64 builtin, const char* about) {
+        Put(key, schema::Wide(builtin), true, about);
+    }
+    void text(const char* key, char* R::*, const char* builtin, const char* about) {
+        Put(key, schema::Text(builtin), false, about);
+    }
     template <class T>
     void hidden(T R::*) {}
     template <class S>
-    void object(const char* key, S R::*) { Put(key, schema::Nested<S>(), true); }
+    void object(const char* key, S R::*, const char* about) { Put(key, schema::Nested<S>(), true, about); }
     template <class S>
-    void array(const char* key, S R::*) { Put(key, schema::Nested<S>(), true); }
+    void array(const char* key, S R::*, const char* about) { Put(key, schema::Nested<S>(), true, about); }
     template <class S, std::size_t N>
-    void objects(const char* key, S (R::*)[N]) {
-        Put(key, schema::FixedArray(schema::Nested<S>(), N), true);
+    void objects(const char* key, S (R::*)[N], const char* about) {
+        Put(key, schema::FixedArray(schema::Nested<S>(), N), true, about);
     }
     template <class T, std::size_t N>
-    void keyed(const char* key, T (R::*)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin) {
-        Put(key, schema::FixedArray(schema::OneKey(item, schema::Integer<T>(min, max, builtin), true), N), true);
+    void keyed(const char* key, T (R::*)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin,
+               const char* about) {
+        Json::Value element = schema::Described(schema::Integer<T>(min, max, builtin), about);
+        Put(key, schema::FixedArray(schema::OneKey(item, std::move(element), true), N), true, about);
     }
     template <std::size_t N>
-    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin) {
-        Put(key, schema::FixedArray(schema::OneKey(inner, schema::Text(builtin), false), N), true);
+    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin, const char* about) {
+        Json::Value element = schema::Described(schema::Text(builtin), about);
+        Put(key, schema::FixedArray(schema::OneKey(inner, std::move(element), false), N), true, about);
     }
     template <class S, std::size_t N>
-    void sche(const char* key, S (R::*)[N]) { Put(key, schema::Schedules(N), true); }
+    void sche(const char* key, S (R::*)[N], const char* about) { Put(key, schema::Schedules(N), true, about); }
     template <class S, std::size_t N>
-    void scheIn(const char* key, const char* inner, S (R::*)[N]) {
-        Put(key, schema::OneKey(inner, schema::Schedules(N), true), true);
+    void scheIn(const char* key, const char* inner, S (R::*)[N], const char* about) {
+        Json::Value run = schema::Described(schema::Schedules(N), about);
+        Put(key, schema::OneKey(inner, std::move(run), true), true, about);
     }
     template <class S>
     void embedded(S R::*) {}
 
-    void Put(const char* key, Json::Value s, bool always) {
+    void Put(const char* key, Json::Value s, bool always, const char* about) {
+        s = schema::Described(std::move(s), about);
         if (key == nullptr) {
             items.append(std::move(s));
             return;

@@ -53,21 +53,22 @@ void Decode(const char* text, ZEBCFG_SCHEDAY* days, int count) {
     if (text == nullptr) return;
     const unsigned size = static_cast<unsigned>(count) * ZEBCFG_SCHEDAY_PACKED;
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size));
-    if (image == nullptr) return;
+    if (!zeb::prim::Noted(image != nullptr)) return;
     Pack(image, days, count);
     if (JXBASE64DecodeExt2(image, size, text, 0) > 0) Unpack(image, days, count);
     std::free(image);
 }
 
-// The Base64 text of a run, from the C heap; null when there is none.
+// The Base64 text of a run, from the C heap; null (and counted) when memory
+// ran out.
 char* Encode(const ZEBCFG_SCHEDAY* days, int count) {
     const unsigned size = static_cast<unsigned>(count) * ZEBCFG_SCHEDAY_PACKED;
     unsigned char* image = static_cast<unsigned char*>(std::malloc(size));
-    if (image == nullptr) return nullptr;
+    if (!zeb::prim::Noted(image != nullptr)) return nullptr;
     Pack(image, days, count);
     char* text = nullptr;
     unsigned length = 0;
-    JXBASE64Encode(&text, &length, image, size);
+    zeb::prim::Noted(JXBASE64Encode(&text, &length, image, size));
     std::free(image);
     return text;
 }
@@ -85,7 +86,15 @@ void IZEBConfigSCHEDay::Exchange(Json::Value& json, const char* key, ZEBCFG_SCHE
                                  const ZEBCFG_SCHEDAY* def) {
     // A run longer than this is no schedule; refusing it keeps the image small.
     const int kMaxRun = 1 << 16;
-    if (days == nullptr || count <= 0 || count > kMaxRun) return;
+    if (count < 0 || count > kMaxRun || !zeb::KnownMode(mode)) return;
+    if (count == 0) {
+        // No bytes, so an empty text: it travels as every empty text does,
+        // left out when written, an explicit null removed when read.
+        if (mode == 0) IZEBCFGObject::SetValue(json, key, static_cast<const char*>(nullptr));
+        if (mode == 1) zeb::prim::GetValue(json, key, static_cast<const char*>(nullptr));
+        return;
+    }
+    if (days == nullptr) return;
     switch (mode) {
         case 0: {
             // Held so that it is freed even when storing it in the JSON

@@ -22,6 +22,23 @@
 namespace zeb {
 namespace prim {
 
+// Allocations of an exchange that failed without an exception: a text, a
+// mask or an array that kept what it held, or was left empty, because its
+// copy could not be made. Every such point adds one, on the calling thread;
+// the catalogue compares the count before and after an operation to tell
+// its caller that memory ran out on the way (the library's own Exchange
+// keeps its signature and cannot say so).
+inline unsigned long& Shortfalls() {
+    thread_local unsigned long count = 0;
+    return count;
+}
+
+// `ok`, counting a failed allocation.
+inline int Noted(int ok) {
+    if (!ok) ++Shortfalls();
+    return ok;
+}
+
 // CJXString::IsEmpty, tested here without a call into the base library on
 // every field.
 inline bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -300,13 +317,13 @@ inline bool Exchange(Json::Value& json, const char* key, char*& value, const cha
             Json::Value* member = Find(json, key);
             if (member == nullptr) return true;
             if (member->isString())
-                CJXString::Clone(&value, member->asCString(), 0);
+                Noted(CJXString::Clone(&value, member->asCString(), 0));
             else if (member->isNull())
                 Remove(json, key);
             return true;
         }
         case 3:
-            CJXString::Clone(&value, def, 0);
+            Noted(CJXString::Clone(&value, def, 0));
             return true;
         default:
             return true;
@@ -354,10 +371,10 @@ inline bool Exchange(Json::Value& json, int index, char*& value, const char* def
             SetValue(json, index, value);
             return true;
         case 1:
-            CJXString::Clone(&value, GetValue(json, index, def), 0);
+            Noted(CJXString::Clone(&value, GetValue(json, index, def), 0));
             return true;
         case 3:
-            CJXString::Clone(&value, def, 0);
+            Noted(CJXString::Clone(&value, def, 0));
             return true;
         default:
             return true;

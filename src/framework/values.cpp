@@ -12,7 +12,7 @@ void ExchangeCounted(Json::Value& json, Block* block, int mode, const Block* def
     const zeb::CountedForm& form = zeb::Record<Block>::kForm;
     unsigned n = block->num;
     zeb::prim::Exchange(json, form.count, n, 0u, form.maxCount, def ? def->num : form.defaultCount, mode);
-    if (n != block->num) init(block, n * form.initPerEntry);
+    if (n != block->num) zeb::prim::Noted(init(block, n * form.initPerEntry));
     if (block->num == 0 || block->*words == nullptr) return;
 
     Json::Value& list = zeb::prim::GetArray(json, form.member);

@@ -17,6 +17,7 @@ void ApplyOutputCount(Handler& rec, u16 count) {
     if (JXMASK_Init(&rec.Output, count)) {
         rec.Outnum = count;
     } else {
+        zeb::prim::Noted(0);
         JXMASK_Clear(&rec.Output);
         rec.Outnum = 0;
     }
@@ -28,6 +29,7 @@ void ApplyChannelCount(Handler& rec, u16 count) {
         JXARRAY_UINT_Init(&rec.PTZ, count)) {
         rec.Channum = count;
     } else {
+        zeb::prim::Noted(0);
         JXMASK_Clear(&rec.Record);
         JXMASK_Clear(&rec.Tour);
         JXMASK_Clear(&rec.Snapshot);
@@ -58,7 +60,8 @@ struct HandlerExchange : zeb::ExchangeVisitor<Handler> {
     u16 channum;
 
     template <class T>
-    void num(const char* key, T Handler::*f, zeb::Same<T> min, zeb::Same<T> max, zeb::Same<T> builtin) {
+    void num(const char* key, T Handler::*f, zeb::Same<T> min, zeb::Same<T> max, zeb::Same<T> builtin,
+             const char* about) {
         if constexpr (std::is_same_v<T, u16>) {
             u16* working = f == &Handler::Outnum ? &outnum : f == &Handler::Channum ? &channum : nullptr;
             if (working != nullptr) {
@@ -66,18 +69,18 @@ struct HandlerExchange : zeb::ExchangeVisitor<Handler> {
                 return;
             }
         }
-        ExchangeVisitor::num(key, f, min, max, builtin);
+        ExchangeVisitor::num(key, f, min, max, builtin, about);
     }
 
     template <class S>
-    void object(const char* key, S Handler::*f) {
+    void object(const char* key, S Handler::*f, const char* about) {
         const bool output = SameField(f, &Handler::Output);  // every other member is a channel member
         if (output)
             ApplyOutputCount(*rec, outnum);
         else
             ApplyChannelCount(*rec, channum);
         if ((output ? rec->Outnum : rec->Channum) != 0) {
-            ExchangeVisitor::object(key, f);
+            ExchangeVisitor::object(key, f, about);
         } else {
             Json::Value none;
             IZEBCFGObject::SetValue(json, key, none);

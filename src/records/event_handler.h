@@ -15,18 +15,18 @@ struct Record<ZEBEVT_HANDLER>
               ZEBEVT_HANDLER_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num   ("Enable",      &ZEBEVT_HANDLER::Enable,      0, 0xFFFFFFFFu, 0);
-        v.num   ("Outnum",      &ZEBEVT_HANDLER::Outnum,      0, 255,   0);
-        v.num   ("Channum",     &ZEBEVT_HANDLER::Channum,     0, 65535, 0);
-        v.num   ("Delay",       &ZEBEVT_HANDLER::Delay,       0, 600,   0);
-        v.num   ("DelayAlarm",  &ZEBEVT_HANDLER::DelayAlarm,  0, 300,   0);
-        v.num   ("DelayRecord", &ZEBEVT_HANDLER::DelayRecord, 0, 300,   0);
-        v.num   ("BeepTime",    &ZEBEVT_HANDLER::BeepTime,    0, 10,    0);
-        v.object("Output",      &ZEBEVT_HANDLER::Output);
-        v.object("Record",      &ZEBEVT_HANDLER::Record);
-        v.object("Tour",        &ZEBEVT_HANDLER::Tour);
-        v.object("Snapshot",    &ZEBEVT_HANDLER::Snapshot);
-        v.object("PTZ",         &ZEBEVT_HANDLER::PTZ);
+        v.num   ("Enable",      &ZEBEVT_HANDLER::Enable,      0, 0xFFFFFFFFu, 0, "switch word of the handler (any 32-bit value)");
+        v.num   ("Outnum",      &ZEBEVT_HANDLER::Outnum,      0, 255,   0, "number of alarm outputs, which is the number of bits of Output (0 to 255)");
+        v.num   ("Channum",     &ZEBEVT_HANDLER::Channum,     0, 65535, 0, "number of channels, which is the number of bits of Record, Tour and Snapshot and the number of entries of PTZ");
+        v.num   ("Delay",       &ZEBEVT_HANDLER::Delay,       0, 600,   0, "delay (0 to 600)");
+        v.num   ("DelayAlarm",  &ZEBEVT_HANDLER::DelayAlarm,  0, 300,   0, "alarm delay (0 to 300)");
+        v.num   ("DelayRecord", &ZEBEVT_HANDLER::DelayRecord, 0, 300,   0, "recording delay (0 to 300)");
+        v.num   ("BeepTime",    &ZEBEVT_HANDLER::BeepTime,    0, 10,    0, "buzzer time (0 to 10)");
+        v.object("Output",      &ZEBEVT_HANDLER::Output, "alarm outputs to drive, one bit per output");
+        v.object("Record",      &ZEBEVT_HANDLER::Record, "channels to record, one bit per channel");
+        v.object("Tour",        &ZEBEVT_HANDLER::Tour, "channels of the tour, one bit per channel");
+        v.object("Snapshot",    &ZEBEVT_HANDLER::Snapshot, "channels to take snapshots of, one bit per channel");
+        v.object("PTZ",         &ZEBEVT_HANDLER::PTZ, "one unsigned 32-bit PTZ value per channel");
     }
 };
 
@@ -34,7 +34,7 @@ template <>
 struct Record<ZEBEVT_SCHEDULE> : PlainOps<ZEBEVT_SCHEDULE, IZEBConfigEventSchedule> {
     template <class V>
     static void Fields(V& v) {
-        v.sche("Sche", &ZEBEVT_SCHEDULE::Sche);
+        v.sche("Sche", &ZEBEVT_SCHEDULE::Sche, "42 day schedules; always exactly 42, with no count");
     }
 };
 

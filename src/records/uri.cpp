@@ -1,6 +1,7 @@
 // Stream and device URIs.
 #include "records/uri.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,16 @@ const int kStreams = 4;
 void Drop(Json::Value& json, const char* key) {
     Json::Value none;
     IZEBCFGObject::SetValue(json, key, none);
+}
+
+// The full lossless form of a URI that its owner's written form left out
+// or nulled, into `slot`, when reading without it would not give it back.
+void KeepUnusable(Json::Value& slot, ZEBCFG_URI& uri, const ZEBCFG_URI* def) {
+    if (zeb::AtReset(uri, def)) return;
+    Json::Value full(Json::objectValue);
+    IZEBConfigURI::Exchange(full, &uri, 0, def);
+    zeb::LosslessFields(full, uri, def);
+    slot.swap(full);
 }
 
 }  // namespace
@@ -58,6 +69,36 @@ void IZEBConfigURIChannel::Exchange(Json::Value& json, ZEBCFG_CHANURI* rec, int 
     if (!usable) Drop(json, "uri");
 }
 
+void zeb::Record<ZEBCFG_DEVURI>::Lossless(Json::Value& json, ZEBCFG_DEVURI* rec, const ZEBCFG_DEVURI* def) {
+    LosslessFields(json, *rec, def);
+    if (ZEBCFG_URI_IsEmpty(&rec->uri)) KeepUnusable(prim::AsObject(json)["uri"], rec->uri, def ? &def->uri : nullptr);
+    // A "uri" that reading needs nothing of stays out, as in the written form.
+    if (json.isObject() && json["uri"].isNull()) json.removeMember("uri");
+}
+
+void zeb::Record<ZEBCFG_CHANURI>::Lossless(Json::Value& json, ZEBCFG_CHANURI* rec, const ZEBCFG_CHANURI* def) {
+    LosslessFields(json, *rec, def);
+    Json::Value kept(Json::arrayValue);
+    bool any = false;
+    for (int i = 0; i < kStreams; ++i) {
+        Json::Value& slot = kept[static_cast<Json::ArrayIndex>(i)];
+        ZEBCFG_URI& stream = rec->uri[i];
+        const ZEBCFG_URI* streamDef = def ? &def->uri[i] : nullptr;
+        if (!ZEBCFG_URI_IsEmpty(&stream)) {
+            // Usable: as written, with its lossless texts.
+            slot = json["uri"][static_cast<Json::ArrayIndex>(i)];
+            any = true;
+        } else {
+            KeepUnusable(slot, stream, streamDef);
+            any = any || !slot.isNull();
+        }
+    }
+    if (any)
+        json["uri"].swap(kept);
+    else
+        json.removeMember("uri");
+}
+
 bool ZEBCFG_URI_Alloc(ZEBCFG_URI** out) { return zeb::Alloc(out); }
 bool ZEBCFG_URI_Free(ZEBCFG_URI** rec) { return zeb::Free(rec, ZEBCFG_URI_Clear); }
 bool ZEBCFG_URI_Clear(ZEBCFG_URI* rec) { return zeb::Clear(rec); }
@@ -68,8 +109,14 @@ bool ZEBCFG_URI_Equals(const ZEBCFG_URI* a, const ZEBCFG_URI* b) { return zeb::E
 // "0.0.0.0" and a non-zero port. ID and credentials play no part.
 bool ZEBCFG_URI_IsEmpty(const ZEBCFG_URI* rec) {
     if (rec == nullptr || CJXString::IsEmpty(rec->uri) || CJXString::IsEmpty(rec->protocol)) return true;
+    // The parser keeps nothing when its copies fail; then the URI counts as
+    // unusable, and that memory ran out is noted for the caller's exchange.
+    const int saved = errno;
+    errno = 0;
     CJXUrl url;
     url = rec->uri;
+    if (url.GetScheme() == nullptr && errno == ENOMEM) zeb::prim::Noted(0);
+    errno = saved;
     const char* host = url.GetHost();
     return CJXString::IsEmpty(url.GetScheme()) || CJXString::IsEmpty(host) || std::strcmp(host, "0.0.0.0") == 0 ||
            url.GetPort() == 0;

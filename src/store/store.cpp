@@ -19,9 +19,8 @@
 #include <set>
 #include <sstream>
 
-#include "store/findings.h"
+#include "check.h"
 #include "store/sql.h"
-#include "table/lossless.h"
 
 using zebstore::Stmt;
 
@@ -108,15 +107,34 @@ bool ParseStrict(const std::string& text, Json::Value& out, std::string* errors)
     }
 }
 
+// Adds every "" text of `extra` that `out` lacks (the two are the written
+// forms of one record and differ only in such texts).
+void AddEmptyTexts(Json::Value& out, const Json::Value& extra) {
+    if (out.isObject() && extra.isObject()) {
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            const std::string key = it.name();
+            if (!out.isMember(key)) {
+                if (it->isString() && it->asString().empty()) out[key] = "";
+            } else {
+                AddEmptyTexts(out[key], *it);
+            }
+        }
+    } else if (out.isArray() && extra.isArray()) {
+        const Json::ArrayIndex n = out.size() < extra.size() ? out.size() : extra.size();
+        for (Json::ArrayIndex i = 0; i < n; ++i) AddEmptyTexts(out[i], extra[i]);
+    }
+}
+
 // The lossless form against both the row's default and the built-in reset
-// values, so that the text reads back the same onto either.
+// values, so that the text reads back the same onto either (a profile may
+// be imported where the defaults are others).
 bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def) {
     Json::Value out;
-    if (!zebtable::WriteLossless(entry, out, rec, def)) return false;
+    if (!entry.WriteLossless(out, rec, def)) return false;
     if (def != nullptr) {
         Json::Value plain;
-        if (!zebtable::WriteLossless(entry, plain, rec, nullptr)) return false;
-        zebtable::AddEmptyTexts(out, plain);
+        if (!entry.WriteLossless(plain, rec, nullptr)) return false;
+        AddEmptyTexts(out, plain);
     }
     json.swap(out);
     return true;
@@ -237,9 +255,13 @@ std::string HeaderFault(const std::string& path, bool* notDatabase) {
     const uint32_t pages = (static_cast<uint32_t>(head[28]) << 24) | (static_cast<uint32_t>(head[29]) << 16) |
                            (static_cast<uint32_t>(head[30]) << 8) | head[31];
     const bool pagesValid = std::memcmp(head + 24, head + 92, 4) == 0 && pages > 0;
-    if (statted && pageSize >= 512) {
+    // A log beside the file may hold the pages a cut left half written;
+    // SQLite replays it on opening, and quick_check judges the result.
+    struct stat log;
+    const bool hasLog = (::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0) || Exists(path + "-journal");
+    if (statted && pageSize >= 512 && !hasLog) {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size % pageSize != 0 || (pagesValid && size < static_cast<uint64_t>(pages) * pageSize && !Exists(path + "-wal")))
+        if (size % pageSize != 0 || (pagesValid && size < static_cast<uint64_t>(pages) * pageSize))
             return "truncated (" + std::to_string(size) + " bytes" +
                    (pagesValid ? ", the header says " + std::to_string(static_cast<uint64_t>(pages) * pageSize) : "") +
                    ")";
@@ -281,6 +303,10 @@ struct StoreState {
         std::vector<u8> marks;
     };
     std::vector<Notice> notices;
+    // Why the last commit of a table could not be stored.
+    ZEBStoreError lastWrite;
+    // A notice of the batch could not be kept (memory): the batch is undone.
+    bool noticeLost = false;
 
     ~StoreState();
 
@@ -341,35 +367,53 @@ class StoreTable : public IZEBCatalogTable {
     int CountCommittedNow() { return CountCommitted; }
 
     void OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) override {
-        if (m_store.batching) {
-            // Still under the lock: CommitTables holds it around the whole batch.
-            StoreState::Notice notice{this, id, *result, {}};
-            notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
-            m_store.notices.push_back(std::move(notice));
-            return;
+        {
+            // Inside CommitTables this thread holds the lock still, and the
+            // notice waits until the whole batch is durable. A plain commit
+            // waits here for any batch of another thread to end.
+            CJXGuard guard(TableLock());
+            if (m_store.batching) {
+                try {
+                    StoreState::Notice notice{this, id, *result, {}};
+                    notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
+                    m_store.notices.push_back(std::move(notice));
+                } catch (...) {
+                    m_store.noticeLost = true;
+                }
+                return;
+            }
         }
         Notify(id, result, changed);
     }
 
  protected:
     bool StoreRows(const u8* changed, int rows) override {
+        // Called from Commit, which lets nothing through: every failure is false.
         const bool own = !m_store.batching;
-        if (own && !m_store.Begin(nullptr)) return false;
-        bool ok = Write(changed, rows);
-        if (own) ok = ok ? m_store.Commit(nullptr) : (m_store.Rollback(), false);
-        return ok;
+        ZEBStoreError& why = m_store.lastWrite;
+        try {
+            why = ZEBStoreError();
+            if (own && !m_store.Begin(&why)) return false;
+            bool ok = Write(changed, rows, &why);
+            if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
+            return ok;
+        } catch (...) {
+            if (own) m_store.Rollback();
+            why.code = ZEBSTORE_NO_MEMORY;
+            return false;
+        }
     }
 
  private:
-    bool Write(const u8* changed, int rows) {
+    bool Write(const u8* changed, int rows, ZEBStoreError* why) {
         const IZEBCatalogEntry& entry = Entry();
         const int id = GetID();
-        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, nullptr)) return false;
+        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why)) return false;
         bool any = false;
         for (int i = 0; i < rows; ++i) any = any || changed[i] != 0;
         for (int i = 0; i < GetCount(); ++i) {
             if (any && (i >= rows || changed[i] == 0)) continue;
-            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), nullptr)) return false;
+            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
         }
         return true;
     }
@@ -405,7 +449,7 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
         if (rc != SQLITE_ROW) return Sql(error, "cannot read " + name, rc);
         const int64_t count = head.Int(0), used = head.Int(1), defused = head.Int(2);
         if (TableSum(type, id, count, used, defused) != head.Int(3)) return Damaged(error, name + " does not match its checksum");
-        if (count < 1 || count > ZEBCFG_TABLE_MAX_ROWS || used < 0 || used > count || defused < 0 || defused > count)
+        if (count < 1 || count > ZEBSTORE_MAX_ROWS || used < 0 || used > count || defused < 0 || defused > count)
             return Damaged(error, name + " has impossible row counts");
         out.exists = true;
         out.count = static_cast<int>(count);
@@ -756,6 +800,10 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             if (!Settle(*s, false, error)) return nullptr;
             return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
         }
+        if (!options.create && !Exists(path)) {
+            Fail(error, ZEBSTORE_NOT_FOUND, path + ": no such store");
+            return nullptr;
+        }
         if (!TakeLock(path, s->lockFd, error)) return nullptr;
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) {
@@ -890,6 +938,17 @@ bool IZEBStore::ReadProfile(const std::string& file, Json::Value& profile, ZEBSt
 
 const std::string& IZEBStore::Path() const { return m_impl->path; }
 
+ZEBStoreError IZEBStore::LastWriteError() {
+    try {
+        CJXGuard guard(Lock());
+        return m_impl->lastWrite;
+    } catch (...) {
+        ZEBStoreError error;
+        error.code = ZEBSTORE_NO_MEMORY;
+        return error;
+    }
+}
+
 // ------------------------------------------------------------------ tables
 
 IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count,
@@ -898,7 +957,7 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
     try {
         CJXGuard guard(Lock());
         Impl& s = *m_impl;
-        if (id > static_cast<unsigned>(INT32_MAX) || count > ZEBCFG_TABLE_MAX_ROWS) {
+        if (id > static_cast<unsigned>(INT32_MAX) || count > ZEBSTORE_MAX_ROWS) {
             Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": table ID or row count out of range");
             return nullptr;
         }
@@ -965,10 +1024,14 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
 }
 
 IZEBCatalogTable* IZEBStore::Find(const IZEBCatalogEntry& entry, unsigned int id) {
-    CJXGuard guard(Lock());
-    if (id > static_cast<unsigned>(INT32_MAX)) return nullptr;
-    auto found = m_impl->tables.find(Key{entry.Name(), static_cast<int>(id)});
-    return found == m_impl->tables.end() ? nullptr : found->second.get();
+    try {
+        CJXGuard guard(Lock());
+        if (id > static_cast<unsigned>(INT32_MAX)) return nullptr;
+        auto found = m_impl->tables.find(Key{entry.Name(), static_cast<int>(id)});
+        return found == m_impl->tables.end() ? nullptr : found->second.get();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 bool IZEBStore::Tables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* error) {
@@ -1009,8 +1072,7 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
             if (words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) {
                 ok = false;
                 if (words[i] & ZEBCFG_TABLE_NOTSTORED)
-                    s.Sql(error, std::string("cannot write ") + list[i]->Entry().Name() + " table " +
-                                     std::to_string(list[i]->GetID()), sqlite3_errcode(s.db));
+                    Fail(error, s.lastWrite.code, s.lastWrite.message);
                 else if (words[i] & ZEBCFG_TABLE_NOMEMORY)
                     Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
                 else
@@ -1019,6 +1081,8 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
             }
         }
         s.batching = false;
+        if (ok && s.noticeLost) ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+        s.noticeLost = false;
         if (ok) {
             ok = s.Commit(error);
         } else {
@@ -1286,7 +1350,7 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
         } else {
             size_t n = rows.size();
             if (hasDefaults && defaults.size() > n) n = defaults.size();
-            c.count = n == 0 ? 1 : (n > ZEBCFG_TABLE_MAX_ROWS ? ZEBCFG_TABLE_MAX_ROWS : static_cast<int>(n));
+            c.count = n == 0 ? 1 : (n > ZEBSTORE_MAX_ROWS ? ZEBSTORE_MAX_ROWS : static_cast<int>(n));
         }
         for (const char* member : {"rows", "defaults"}) {
             const Json::Value& list = t[member];
@@ -1318,13 +1382,15 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
             Json::Value row = rows[r];
             if (!entry->Exchange(scratch, rec, 3, def) || !entry->Exchange(row, rec, 1, def))
                 return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory reading " + path);
-            std::vector<zebstore::Finding> found;
+            std::vector<zebcheck::Finding> found;
             std::string why;
-            if (!zebstore::CheckRecord(*entry, rows[r], found, &why))
+            zebcheck::Options options;
+            options.emptyTextReverts = false;  // the store keeps an emptied text
+            if (!zebcheck::CheckRecord(*entry, rows[r], found, &why, options))
                 return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory reading " + path);
-            for (const zebstore::Finding& f : found) {
+            for (const zebcheck::Finding& f : found) {
                 if (findings == nullptr) break;
-                Json::Value v = zebstore::ToJson(f);
+                Json::Value v = zebcheck::ToJson(f);
                 const std::string rp = pointer + "/rows/" + std::to_string(r);
                 const std::string rq = path + ".rows[" + std::to_string(r) + "]";
                 v["pointer"] = rp + f.pointer;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ZEBCatalogTable.h"
-#include "table/lossless.h"
 
 IZEBCatalogTableListener::~IZEBCatalogTableListener() = default;
 
@@ -126,8 +125,8 @@ bool IZEBCatalogTable::GetCommitted(Json::Value& rows) {
         const int used = CountCommitted < 0 ? 0 : (CountCommitted > Count ? Count : CountCommitted);
         for (int i = 0; i < used; ++i) {
             Json::Value row;
-            if (!zebtable::WriteLossless(*m_entry, row, m_rows->committed[static_cast<size_t>(i)],
-                                         m_rows->defaults[static_cast<size_t>(i)]))
+            if (!m_entry->WriteLossless(row, m_rows->committed[static_cast<size_t>(i)],
+                                        m_rows->defaults[static_cast<size_t>(i)]))
                 return false;
             out.append(std::move(row));
         }
@@ -158,14 +157,14 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
 bool IZEBCatalogTable::ReadsBack(size_t i) {
     try {
         Json::Value json;
-        if (!zebtable::WriteLossless(*m_entry, json, m_rows->work[i], m_rows->defaults[i])) return false;
+        if (!m_entry->WriteLossless(json, m_rows->work[i], m_rows->defaults[i])) return false;
         IZEBCatalogRecord again(*m_entry);
         Json::Value scratch;
         Json::Value read = json;
         Json::Value written;
         return again.Get() != nullptr && m_entry->Exchange(scratch, again.Get(), 3, m_rows->defaults[i]) &&
                m_entry->Exchange(read, again.Get(), 1, m_rows->defaults[i]) &&
-               zebtable::WriteLossless(*m_entry, written, again.Get(), m_rows->defaults[i]) && written == json;
+               m_entry->WriteLossless(written, again.Get(), m_rows->defaults[i]) && written == json;
     } catch (...) {
         return false;
     }
@@ -204,6 +203,9 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
 bool IZEBCatalogTable::IsRowUnchanged(int index) {
     if (!IsValid() || !InRange(index, Count)) return true;
     const size_t i = static_cast<size_t>(index);
+    // A row that lost a value counts as changed, so that its commit fails
+    // validation rather than passing for "nothing to do".
+    if (m_rows->lost[i]) return false;
     return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
 }
 

@@ -19,6 +19,7 @@
 #include "records/net_wired.h"
 #include "records/storage.h"
 #include "records/sys_config.h"
+#include "random_json.h"
 #include "support.h"
 
 namespace {
@@ -75,17 +76,17 @@ struct MixVisitor {
 
     template <class T, class... Range>
     void num(const char* key, T R::*f, Range...) { Field(key, dst.*f, before.*f, src.*f); }
-    void wide(const char* key, u64 R::*f, u64) { Field(key, dst.*f, before.*f, src.*f); }
-    void text(const char* key, char* R::*f, const char*) { Text(key, dst.*f, before.*f, src.*f); }
+    void wide(const char* key, u64 R::*f, u64, const char*) { Field(key, dst.*f, before.*f, src.*f); }
+    void text(const char* key, char* R::*f, const char*, const char*) { Text(key, dst.*f, before.*f, src.*f); }
     void hidden(char* R::*f) { Text("(hidden)", dst.*f, before.*f, src.*f); }
     template <class T>
     void hidden(T R::*f) { Field("(hidden)", dst.*f, before.*f, src.*f); }
     template <class S>
-    void object(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    void object(const char* key, S R::*f, const char*) { Nested(key, dst.*f, before.*f, src.*f); }
     template <class S>
-    void array(const char* key, S R::*f) { Nested(key, dst.*f, before.*f, src.*f); }
+    void array(const char* key, S R::*f, const char*) { Nested(key, dst.*f, before.*f, src.*f); }
     template <class S, std::size_t N>
-    void objects(const char* key, S (R::*f)[N]) {
+    void objects(const char* key, S (R::*f)[N], const char*) {
         for (std::size_t i = 0; i < N; ++i) Nested(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class T, std::size_t N, class... Item>
@@ -93,15 +94,15 @@ struct MixVisitor {
         for (std::size_t i = 0; i < N; ++i) Field(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class S, std::size_t N>
-    void sche(const char* key, S (R::*f)[N]) { objects(key, f); }
+    void sche(const char* key, S (R::*f)[N], const char*) { objects(key, f, nullptr); }
     template <std::size_t N>
-    void textObjects(const char* key, char* (R::*f)[N], const char*, const char*) {
+    void textObjects(const char* key, char* (R::*f)[N], const char*, const char*, const char*) {
         for (std::size_t i = 0; i < N; ++i) Text(key, (dst.*f)[i], (before.*f)[i], (src.*f)[i]);
     }
     template <class S>
     void embedded(S R::*f) { Nested("(embedded)", dst.*f, before.*f, src.*f); }
     template <class S, std::size_t N>
-    void scheIn(const char* key, const char*, S (R::*f)[N]) { objects(key, f); }
+    void scheIn(const char* key, const char*, S (R::*f)[N], const char*) { objects(key, f, nullptr); }
 };
 
 template <class R>
@@ -410,6 +411,80 @@ TEST(AllocFailure, ExchangesLeakNothingWhenMemoryRunsOut) {
         ExchangeFailsCleanly<ZEBCFG_NETSCHE>(netSche, mode);
         ExchangeFailsCleanly<ZEBCFG_NETWORK>(kNetA, mode);
         ExchangeFailsCleanly<ZEBEVT_MOTION>(kMotionA, mode);
+    }
+}
+
+// ------------------------------------------------------------------ the catalogue says so
+
+// One catalogue operation on a record read from `start`: a reset, a read of
+// `input`, a write or a lossless write. Its result is the record and the
+// JSON afterwards.
+struct CatalogueOp {
+    const IZEBCatalogEntry& entry;
+    int mode;  // 0, 1, 3; 4: the lossless form
+    const Json::Value& start;
+    const Json::Value& input;
+
+    // `json` holds a copy of `input`.
+    bool Run(IZEBCatalogRecord& rec, Json::Value& json) const {
+        return mode == 4 ? rec.WriteLossless(json) : rec.Exchange(json, mode);
+    }
+    bool Prepare(IZEBCatalogRecord& rec) const {
+        Json::Value scratch, copy = start;
+        return rec.Get() != nullptr && rec.Exchange(scratch, 3) && rec.Exchange(copy, 1);
+    }
+};
+
+// At every allocation point of the operation (that one failing, or it and
+// all after it), the catalogue's answer is false, or the record and the
+// JSON are exactly what the operation gives with memory to spare; nothing
+// leaks either way.
+void CatalogueSaysWhenMemoryRanOut(const CatalogueOp& op) {
+    IZEBCatalogRecord expected(op.entry);
+    ASSERT_TRUE(op.Prepare(expected));
+    Json::Value expectedJson = op.input;
+    ASSERT_TRUE(op.Run(expected, expectedJson));
+    const std::string expectedText = zebtest::Compact(expectedJson);
+    for (const bool persistent : {false, true}) {
+        AtEveryAllocation([&](int k) {
+            const long live = LiveBlocks();
+            bool failed;
+            {
+                IZEBCatalogRecord rec(op.entry);
+                if (!op.Prepare(rec)) return true;  // memory the test itself needed; no point here
+                Json::Value json = op.input;
+                FailAllocation(k, persistent);
+                const bool ok = op.Run(rec, json);
+                failed = StopFailing();
+                if (ok) {
+                    EXPECT_TRUE(rec.Equals(expected)) << "allocation " << k << (persistent ? " on" : "");
+                    EXPECT_EQ(expectedText, zebtest::Compact(json)) << "allocation " << k << (persistent ? " on" : "");
+                } else {
+                    EXPECT_TRUE(failed) << "false without a failed allocation";
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << "allocation " << k << (persistent ? " on" : "");
+            return failed;
+        });
+    }
+}
+
+TEST(AllocFailure, CatalogueExchangesSayWhenMemoryRanOut) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        Json::Value schema;
+        ASSERT_TRUE(entry.Schema(schema));
+        zebtest::RandomJson random(std::hash<std::string>()(entry.Name()), true);
+        for (int sample = 0; sample < 2; ++sample) {
+            const Json::Value start = random.From(schema);
+            const Json::Value input = random.From(schema);
+            const Json::Value none;
+            for (const int mode : {0, 1, 3, 4}) {
+                SCOPED_TRACE("mode " + std::to_string(mode));
+                CatalogueSaysWhenMemoryRanOut({entry, mode, start, mode == 1 ? input : none});
+            }
+        }
+        if (HasFailure()) return;
     }
 }
 

@@ -179,6 +179,38 @@ TEST(Print, HandlerReceivesTextAndNullRestoresStderr) {
     EXPECT_EQ("to stderr 5\n", testing::internal::GetCapturedStderr());
 }
 
+// A handler may print and may replace itself without a deadlock.
+struct Reentrant {
+    std::string seen;
+    bool replace = false;
+    static void Handle(const char* text, void* user) {
+        Reentrant& self = *static_cast<Reentrant*>(user);
+        self.seen += text;
+        if (self.replace) {
+            JXSetPrintHandler(nullptr, nullptr);
+            JXPrintf("after the handler went\n");
+        } else {
+            JXPrintf("from the handler: %s", text);
+        }
+    }
+};
+
+TEST(Print, HandlerMayPrintAndReplaceItself) {
+    Reentrant r;
+    testing::internal::CaptureStderr();
+    JXSetPrintHandler(&Reentrant::Handle, &r);
+    JXPrintf("one\n");
+    EXPECT_EQ("one\n", r.seen);
+    EXPECT_EQ("from the handler: one\n", testing::internal::GetCapturedStderr());
+
+    r.replace = true;
+    testing::internal::CaptureStderr();
+    JXPrintf("two\n");
+    JXPrintf("three\n");  // the handler is gone
+    EXPECT_EQ("one\ntwo\n", r.seen);
+    EXPECT_EQ("after the handler went\nthree\n", testing::internal::GetCapturedStderr());
+}
+
 TEST(Ref, CountsFromOneAndNeverDestroys) {
     IJXRef ref;
     EXPECT_EQ(1, ref.GetRef());

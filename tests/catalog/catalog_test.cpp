@@ -5,9 +5,12 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "ZEBConfig.h"
 #include "catalog/schema.h"
+#include "random_json.h"
 #include "schema_validator.h"
 #include "support.h"
 
@@ -225,31 +228,121 @@ TEST(CatalogSchema, EveryResetFormValidatesAgainstItsSchema) {
     }
 }
 
+// Every member of every schema says what it is, and every record schema
+// names itself by an $id of its type.
+void ExpectDescribed(const Json::Value& s, const std::string& path) {
+    if (!s.isObject()) return;
+    if (s.isMember("properties"))
+        for (const std::string& k : s["properties"].getMemberNames()) {
+            const Json::Value& p = s["properties"][k];
+            EXPECT_FALSE(p["description"].asString().empty()) << path << "." << k;
+            ExpectDescribed(p, path + "." + k);
+        }
+    for (const char* key : {"items", "prefixItems"}) {
+        const Json::Value& items = s[key];
+        if (items.isObject()) ExpectDescribed(items, path + "[]");
+        if (items.isArray())
+            for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+                EXPECT_FALSE(items[i]["description"].asString().empty()) << path << "[" << i << "]";
+                ExpectDescribed(items[i], path + "[" + std::to_string(i) + "]");
+            }
+    }
+}
+
+TEST(CatalogSchema, EveryMemberIsDescribedAndEverySchemaNamed) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        const Json::Value schema = SchemaOf(entry.Name());
+        EXPECT_EQ(std::string("urn:zebconfig:schema:") + entry.Name(), schema["$id"].asString());
+        ExpectDescribed(schema, entry.Name());
+    }
+}
+
+// Written forms of random records, plain and lossless, conform; so does a
+// document that names its schema.
+TEST(CatalogSchema, EveryWrittenFormValidates) {
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        const Json::Value schema = SchemaOf(entry.Name());
+        zebtest::RandomJson random(std::hash<std::string>()(entry.Name()), true);
+        for (int round = 0; round < 8; ++round) {
+            IZEBCatalogRecord rec(entry);
+            Json::Value scratch, input = random.From(schema), plain, lossless;
+            ASSERT_TRUE(rec.Exchange(scratch, 3));
+            ASSERT_TRUE(rec.Exchange(input, 1));
+            ASSERT_TRUE(rec.Exchange(plain, 0));
+            ASSERT_TRUE(rec.WriteLossless(lossless));
+            EXPECT_EQ("", SchemaValidator::Validate(plain, schema)) << Compact(plain);
+            EXPECT_EQ("", SchemaValidator::Validate(lossless, schema)) << Compact(lossless);
+            if (lossless.isObject()) {
+                lossless["$schema"] = schema["$id"];
+                EXPECT_EQ("", SchemaValidator::Validate(lossless, schema));
+            }
+        }
+    }
+}
+
+// A schedule run is exactly the Base64 text that writing gives: its length,
+// its alphabet and, in a last group, padding bits of zero.
+TEST(CatalogSchema, ScheduleRunsMatchTheirBase64Exactly) {
+    const struct {
+        const char* type;
+        std::size_t length;  // 14 runs of 20 bytes end in "==", 42 in a full group
+    } runs[] = {{"ZEBCFG_NETSCHE", 376}, {"ZEBCFG_RECSCHED", 1120}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.type);
+        const Json::Value schema = SchemaOf(run.type);
+        const Json::Value reset = EntryResetForm(*IZEBCatalog::Find(run.type));
+        const std::string text = reset["Sche"].asString();
+        ASSERT_EQ(run.length, text.size());
+        EXPECT_EQ("", SchemaValidator::Validate(reset, schema));
+        std::vector<std::string> bad = {text.substr(4), text + "AAAA", "*" + text.substr(1)};
+        const std::size_t pad = text.find('=');
+        if (pad != std::string::npos) bad.push_back(text.substr(0, pad - 1) + "B" + text.substr(pad));
+        for (const std::string& b : bad) {
+            Json::Value doc = reset;
+            doc["Sche"] = b;
+            EXPECT_NE(std::string::npos, SchemaValidator::Validate(doc, schema).find("$.Sche")) << b;
+        }
+    }
+}
+
 TEST(CatalogSchema, DrawnFromTheFieldLists) {
     const Json::Value sys = SchemaOf("ZEBCFG_SYS");
     const Json::Value& p = sys["properties"];
-    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 7, "default": 0})", p["Video_std"]);
-    EXPECT_JSON_EQ(R"({"type": "string", "default": "LocalHost"})", p["hostname"]);
+    EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 0, "maximum": 7, "default": 0,
+                      "description": "video standard in use (0 to 7)"})j",
+                   p["Video_std"]);
+    EXPECT_JSON_EQ(R"({"type": "string", "default": "LocalHost", "description": "host name"})", p["hostname"]);
+    EXPECT_EQ("mask of the languages offered; 64-bit number as [low 32 bits, high 32 bits]",
+              p["Language_mask"]["description"].asString());
     EXPECT_JSON_EQ("[4294967295, 0]", p["Language_mask"]["default"]);
-    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 200, "default": 100})",
+    EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 0, "maximum": 200, "default": 100,
+                      "description": "device type (0 to 200)"})j",
                    p["info"]["properties"]["Type"]);
-    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 1, "maximum": 7, "default": 1})",
+    EXPECT_EQ("system information", p["info"]["description"].asString());
+    EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 1, "maximum": 7, "default": 1,
+                      "description": "day-of-week value of the start (1 to 7)"})j",
                    p["dst"]["properties"]["WeekDays"]);
     EXPECT_FALSE(p["info"]["properties"].isMember("Extra"));  // no JSON form
-    // Texts are left out when empty; numbers and nested records never.
+    // Texts are left out when empty; numbers and nested records never. A
+    // document may name its schema in "$schema".
     std::set<std::string> required;
     for (const Json::Value& k : sys["required"]) required.insert(k.asString());
     EXPECT_EQ(1u, required.count("dst"));
     EXPECT_EQ(1u, required.count("info"));
     EXPECT_EQ(0u, required.count("hostname"));
-    EXPECT_EQ(p.size(), required.size() + 1);
+    EXPECT_EQ(0u, required.count("$schema"));
+    EXPECT_EQ("string", p["$schema"]["type"].asString());
+    EXPECT_EQ(p.size(), required.size() + 2);
 
     const Json::Value time = SchemaOf("JXTIME_HMS");
     EXPECT_EQ("array", time["type"].asString());
     ASSERT_EQ(4u, time["prefixItems"].size());
     EXPECT_EQ(2147483647u, time["prefixItems"][0]["maximum"].asUInt());
     EXPECT_EQ(999u, time["prefixItems"][3]["maximum"].asUInt());
-    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 32768, "default": 4})",
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 32768, "default": 4,
+                      "description": "number of 32-bit words of the mask"})",
                    SchemaOf("JXMASK")["properties"]["num"]);
     EXPECT_TRUE(SchemaOf("JXARRAY_UINT")["properties"].isMember("val"));
 }
@@ -306,7 +399,7 @@ template <>
 struct Record<SchemaLabel> {
     template <class V>
     static void Fields(V& v) {
-        v.text("Text", &SchemaLabel::text, nullptr);
+        v.text("Text", &SchemaLabel::text, nullptr, "label text");
     }
     static void Exchange(Json::Value& j, SchemaLabel* r, int mode, const SchemaLabel* def) {
         ExchangeFields(j, r, mode, def);
@@ -318,10 +411,10 @@ template <>
 struct Record<SchemaSample> {
     template <class V>
     static void Fields(V& v) {
-        v.num    ("Level",  &SchemaSample::level, 0, 9, 5);
-        v.objects("Labels", &SchemaSample::labels);
-        v.sche   ("Sche",   &SchemaSample::days);
-        v.text   ("Note",   &SchemaSample::note, "none");
+        v.num    ("Level",  &SchemaSample::level, 0, 9, 5, "level");
+        v.objects("Labels", &SchemaSample::labels, "labels");
+        v.sche   ("Sche",   &SchemaSample::days, "days");
+        v.text   ("Note",   &SchemaSample::note, "none", "note");
         v.hidden (          &SchemaSample::extra);
     }
 };
@@ -334,13 +427,14 @@ TEST(CatalogSchema, StepsOfLaterRecords) {
     const Json::Value schema = zeb::schema::Nested<SchemaSample>();
     EXPECT_JSON_EQ(R"({"type": "object", "additionalProperties": false,
         "properties": {
-            "Level": {"type": "integer", "minimum": 0, "maximum": 9, "default": 5},
-            "Labels": {"type": "array", "minItems": 2, "maxItems": 2,
+            "Level": {"type": "integer", "minimum": 0, "maximum": 9, "default": 5, "description": "level"},
+            "Labels": {"type": "array", "minItems": 2, "maxItems": 2, "description": "labels",
                        "items": {"type": ["object", "null"], "additionalProperties": false,
-                                 "properties": {"Text": {"type": "string"}}}},
+                                 "properties": {"Text": {"type": "string", "description": "label text"}}}},
             "Sche": {"type": "string", "contentEncoding": "base64", "minLength": 80, "maxLength": 80,
-                     "description": "3 day schedules packed in 60 bytes (20 a segment), as Base64"},
-            "Note": {"type": "string", "default": "none"}},
+                     "pattern": "^[A-Za-z0-9+/]{80}$",
+                     "description": "days; 3 day schedules packed in 60 bytes (20 a segment), as Base64"},
+            "Note": {"type": "string", "default": "none", "description": "note"}},
         "required": ["Level", "Labels", "Sche"]})",
                    schema);
 
@@ -374,9 +468,9 @@ template <>
 struct Record<SchemaLater> {
     template <class V>
     static void Fields(V& v) {
-        v.keyed      ("Rates", &SchemaLater::rates, "rate", 1, 9, 4);
-        v.textObjects("Hosts", &SchemaLater::hosts, "ip", "");
-        v.scheIn     ("Sche", "Sche", &SchemaLater::days);
+        v.keyed      ("Rates", &SchemaLater::rates, "rate", 1, 9, 4, "rates");
+        v.textObjects("Hosts", &SchemaLater::hosts, "ip", "", "hosts");
+        v.scheIn     ("Sche", "Sche", &SchemaLater::days, "days");
         v.embedded   (&SchemaLater::area);
     }
 };
@@ -390,15 +484,17 @@ TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
     zeb::FieldSchema<SchemaLater>(schema);
     EXPECT_JSON_EQ(R"({"type": "object", "additionalProperties": false,
         "properties": {
-            "Rates": {"type": "array", "minItems": 2, "maxItems": 2,
+            "Rates": {"type": "array", "minItems": 2, "maxItems": 2, "description": "rates",
                       "items": {"type": "object", "additionalProperties": false, "required": ["rate"],
-                                "properties": {"rate": {"type": "integer", "minimum": 1, "maximum": 9, "default": 4}}}},
-            "Hosts": {"type": "array", "minItems": 3, "maxItems": 3,
+                                "properties": {"rate": {"type": "integer", "minimum": 1, "maximum": 9, "default": 4,
+                                                        "description": "rates"}}}},
+            "Hosts": {"type": "array", "minItems": 3, "maxItems": 3, "description": "hosts",
                       "items": {"type": ["object", "null"], "additionalProperties": false,
-                                "properties": {"ip": {"type": "string", "default": ""}}}},
-            "Sche": {"type": "object", "additionalProperties": false, "required": ["Sche"],
+                                "properties": {"ip": {"type": "string", "default": "", "description": "hosts"}}}},
+            "Sche": {"type": "object", "additionalProperties": false, "required": ["Sche"], "description": "days",
                      "properties": {"Sche": {"type": "string", "contentEncoding": "base64", "minLength": 28,
-                         "maxLength": 28, "description": "1 day schedules packed in 20 bytes (20 a segment), as Base64"}}}},
+                         "maxLength": 28, "pattern": "^[A-Za-z0-9+/]{24}[A-Za-z0-9+/][A-Za-z0-9+/][AEIMQUYcgkosw048]=$",
+                         "description": "days; 1 day schedules packed in 20 bytes (20 a segment), as Base64"}}}},
         "required": ["Rates", "Hosts", "Sche"]})",
                    schema);
     const Json::Value doc = Parse(R"({"Rates": [{"rate": 1}, {"rate": 9}], "Hosts": [null, {"ip": "10.0.0.1"}, null],

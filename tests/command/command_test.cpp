@@ -296,3 +296,59 @@ TEST(CommandThreads, ConcurrentReleasesDestroyExactlyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Start and a Finish on an idle command, released at the same moment on
+// two threads, round after round: whichever comes first, the command ends
+// finished with the Finish's error and its event set; a Start that won took
+// its SN, one that lost changed nothing.
+TEST(CommandThreads, FinishRacingStartIsNeverLost) {
+    const int kRounds = 20000;
+    std::atomic<int> go{0};       // the round both threads may run
+    std::atomic<int> done{0};     // calls made so far
+    std::atomic<IZEBCommand*> current{nullptr};
+    std::atomic<int> started{0};  // Start's result of the round
+    // The two threads spin, without yielding at first, so that both calls
+    // leave at nearly the same moment.
+    auto await = [&](int round) {
+        for (long spins = 0; go.load(std::memory_order_acquire) < round; ++spins)
+            if (spins > 20000) std::this_thread::yield();
+    };
+    std::thread starter([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            await(round);
+            started.store(current.load()->Start(static_cast<unsigned>(round)), std::memory_order_release);
+            done.fetch_add(1, std::memory_order_acq_rel);
+        }
+    });
+    std::thread finisher([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            await(round);
+            current.load()->Finish(-round);
+            done.fetch_add(1, std::memory_order_acq_rel);
+        }
+    });
+    int lost = 0, startWon = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        IZEBCommand* c = new IZEBCommand(1, 0);
+        current.store(c);
+        go.store(round, std::memory_order_release);
+        while (done.load(std::memory_order_acquire) < 2 * round) std::this_thread::yield();
+        const int start = started.load(std::memory_order_acquire);
+        const bool sound = c->GetState() == 3u && c->GetError() == -round && c->Wait(0) == 0 &&
+                           (start == 0 ? c->GetSN() == (static_cast<unsigned>(round) & 0xFFFFu)
+                                       : start == ZEB_COMMAND_NOT_IDLE && c->GetSN() == 0u);
+        if (!sound && lost++ < 5)
+            ADD_FAILURE() << "round " << round << ": start " << start << ", state " << c->GetState() << ", error "
+                          << c->GetError() << ", SN " << c->GetSN();
+        startWon += start == 0;
+        c->Release();
+    }
+    starter.join();
+    finisher.join();
+    EXPECT_EQ(0, lost);
+    RecordProperty("StartFirst", startWon);
+}
+
+}  // namespace

@@ -193,6 +193,32 @@ TEST(SchedDay, Base64ReadAndResetEdges) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(eq.Equals(defs[i], run[i])) << i;
 }
 
+// A run of no segments packs to no bytes: its text is empty and travels as
+// an empty text does. Other modes leave the JSON alone.
+TEST(SchedDay, EmptyRunIsAnEmptyText) {
+    ZEBCFG_SCHEDAY run[1] = {Segment(1)};
+    const struct {
+        const char* json;
+        int mode;
+        const char* after;
+    } cases[] = {
+        {R"({"Sche": "AAAA", "x": 1})", 0, R"({"x": 1})"},  // a stale text goes
+        {R"({"x": 1})", 0, R"({"x": 1})"},
+        {R"({"Sche": null})", 1, R"({})"},
+        {R"({"Sche": "AAAA"})", 1, R"({"Sche": "AAAA"})"},
+        {R"({"Sche": null})", 2, R"({"Sche": null})"},
+        {R"({"Sche": null})", 3, R"({"Sche": null})"},
+    };
+    for (const auto& c : cases) {
+        for (ZEBCFG_SCHEDAY* days : {run, static_cast<ZEBCFG_SCHEDAY*>(nullptr)}) {
+            Json::Value j = Parse(c.json);
+            IZEBConfigSCHEDay::Exchange(j, "Sche", days, 0, c.mode, nullptr);
+            EXPECT_JSON_EQ(c.after, j) << c.json << " mode " << c.mode;
+        }
+    }
+    EXPECT_TRUE(IZEBConfigSCHEDay().Equals(run[0], Segment(1)));
+}
+
 TEST(Workday, RecordAndExchanger) {
     ZEBWORK_DAY d = {0};
     Json::Value j = Parse(R"({"Workday": 200})");

@@ -55,6 +55,7 @@ class RandomRows {
             Json::Value out(Json::objectValue);
             const Json::Value& props = schema["properties"];
             for (auto it = props.begin(); it != props.end(); ++it) {
+                if (it.name() == "$schema") continue;  // names the document's schema, no member
                 // Media addresses that parse, most of the time: an unusable one is left out of the written form.
                 if (it.name() == "uri" && (*it)["type"].asString() == "string" && Below(3) != 0)
                     out["uri"] = "rtsp://10.0.0." + std::to_string(1 + Below(250)) + ":554/s" + std::to_string(Below(9));

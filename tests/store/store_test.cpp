@@ -20,7 +20,6 @@
 #include "ZEBStore.h"
 #include "store/random_rows.h"
 #include "support.h"
-#include "table/lossless.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +129,7 @@ Json::Value Normalized(const IZEBCatalogEntry& entry, const Json::Value& rows) {
         Json::Value scratch, in = row, written;
         entry.Exchange(scratch, rec.Get(), 3);
         entry.Exchange(in, rec.Get(), 1);
-        zebtable::WriteLossless(entry, written, rec.Get(), nullptr);
+        entry.WriteLossless(written, rec.Get(), nullptr);
         out.append(written);
     }
     return out;
@@ -227,7 +226,9 @@ TEST(StoreProfile, ExportThenImportIntoAFreshStoreGivesEqualTables) {
         Json::Value findings(Json::arrayValue);
         ZEBStoreError error;
         ASSERT_TRUE(second->Import(profile, &findings, &error)) << error.message;
-        EXPECT_EQ(findings.size(), 0u) << zebtest::Compact(findings);
+        // Reading changes nothing; it only tells where a device's written form
+        // would leave out an unusable media address that the rows hold.
+        for (const Json::Value& f : findings) EXPECT_EQ(f["kind"].asString(), "discarded") << zebtest::Compact(f);
         Json::Value again;
         ASSERT_TRUE(second->Export(again, withDefaults));
         EXPECT_EQ(zebtest::Compact(again), zebtest::Compact(profile));

@@ -171,6 +171,20 @@ void Fill(WorkdayTable& t) {
 
 // ---------------------------------------------------------------- construction
 
+// A table whose rows nobody asks for: the base's counts alone.
+class CountsOnly : public IZEBCFGTable {
+ public:
+    CountsOnly(unsigned int count, unsigned int used) : IZEBCFGTable(9, count, used) {}
+    void* GetRow(int) override { return nullptr; }
+    void* GetDefaultRow(int) override { return nullptr; }
+    void ExchangeRow(Json::Value&, int) override {}
+    void ExchangeDefaultRow(Json::Value&, int) override {}
+    void UpdateRow(int, int) override {}
+    bool IsRowUnchanged(int) override { return true; }
+    void OnCommit(IZEBCFGTable*, int, int*, const u8*) override {}
+    int CommittedCount() { return CountCommitted; }
+};
+
 TEST(TableConstruct, CountsAreBoundedAndStartCommitted) {
     struct Case {
         unsigned int count, used;
@@ -181,12 +195,14 @@ TEST(TableConstruct, CountsAreBoundedAndStartCommitted) {
         {8, 10, 8, 8},
         {0, 0, 0, 0},
         {0, 4, 0, 0},
+        {65537, 65537, 65537, 65537},  // as given: only an int bounds a count
+        {0x7FFFFFFFu, 5, 0x7FFFFFFF, 5},
         {0xFFFFFFFFu, 5, ZEBCFG_TABLE_MAX_ROWS, 5},
         {0x80000000u, 0x80000000u, ZEBCFG_TABLE_MAX_ROWS, ZEBCFG_TABLE_MAX_ROWS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.used));
-        WorkdayTable t(c.count, c.used, 9);
+        CountsOnly t(c.count, c.used);
         EXPECT_EQ(9, t.GetID());
         EXPECT_EQ(c.wantCount, t.GetCount());
         EXPECT_EQ(c.wantUsed, t.GetCountUsed());
@@ -489,6 +505,34 @@ TEST(TableCommit, NoMemoryForTheMarksCommitsNothing) {
 
     EXPECT_EQ(4, t.Commit(-1, 4));  // memory is back: the change goes through
     EXPECT_EQ("1 2 30 4", t.CommittedRows());
+}
+
+// More rows than 16 bits count: every one is read, written, committed and
+// marked, the last one too.
+TEST(TableRows, TablesBeyond65536RowsUseEveryRow) {
+    const int n = 70000;
+    WorkdayTable t(n, 0, 7, true);
+    ASSERT_EQ(n, t.GetCount());
+    Json::Value rows(Json::arrayValue);
+    for (int i = 0; i < n; ++i) rows[i]["Workday"] = i % 128;
+    t.SetTable(rows);
+    EXPECT_EQ(n, t.GetCountUsed());
+    EXPECT_EQ((n - 1) % 128, t.Work(n - 1));
+    EXPECT_EQ(0, t.Commit(-1, 0));
+    ASSERT_EQ(1u, t.Notices().size());
+    EXPECT_EQ(static_cast<std::size_t>(n), t.Notices()[0].marks.size());
+    EXPECT_EQ((n - 1) % 128, t.Committed(n - 1));
+
+    t.Work(n - 1) = 5;
+    EXPECT_EQ(0, t.Commit(n - 1, 0));
+    ASSERT_EQ(2u, t.Notices().size());
+    EXPECT_EQ(1, t.Notices()[1].marks[n - 1]);
+    EXPECT_EQ(5, t.Committed(n - 1));
+
+    Json::Value out;
+    t.GetTable(out);
+    ASSERT_EQ(static_cast<Json::ArrayIndex>(n), out.size());
+    EXPECT_EQ(5, out[n - 1]["Workday"].asInt());
 }
 
 TEST(TableCommit, NotificationRunsWithoutTheLockAndMayCallBack) {

@@ -1,0 +1,206 @@
+// `zebcfg store` end to end: the built program on store files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ZEBStore.h"
+#include "support.h"
+
+#ifdef ZEBCFG_PROGRAM
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Folder {
+ public:
+    Folder() {
+        std::string base = (fs::temp_directory_path() / "zebcfg-store-XXXXXX").string();
+        if (mkdtemp(&base[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = base;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(File(name), std::ios::binary) << text;
+        return File(name);
+    }
+
+ private:
+    fs::path m_path;
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Result RunTool(const Folder& dir, const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string in = dir.Write("stdin", input);
+    const std::string out = dir.File("stdout");
+    const std::string err = dir.File("stderr");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                            open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+        for (int i = 0; i < 3; ++i)
+            if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(ZEBCFG_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZEBCFG_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+}
+
+}  // namespace
+
+TEST(StoreTool, ASessionFromInitToVerify) {
+    Folder dir;
+    const std::string db = dir.File("dev.db");
+    Result r = RunTool(dir, {"store", "init", db});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunTool(dir, {"store", "init", db});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
+
+    // Reading changes the input: findings as 'zebcfg check' prints them, secrets hidden, exit 1.
+    r = RunTool(dir, {"store", "set", db, "zebcfg_snmp12", "-"},
+            R"({"ReadComm": "", "WriteComm": 12345, "Enable": 300, "Foo": 1})");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Foo: unknown member"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Enable: 300 is outside 0..255, stored as 44"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("WriteComm:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("12345"), std::string::npos) << r.out;
+    r = RunTool(dir, {"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json::Value rows = zebtest::Parse(r.out);
+    EXPECT_EQ(rows[0]["ReadComm"].asString(), "");  // emptied, not the default back
+    EXPECT_EQ(rows[0]["Enable"].asInt(), 44);  // a u8 wraps, as the finding says
+
+    // A clean set is exit 0 with no output.
+    r = RunTool(dir, {"store", "set", db, "ZEBCFG_NTP"}, R"([{"Domain": "pool.example", "Enable": 1}])");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    const std::string profile = dir.File("profile.json");
+    r = RunTool(dir, {"store", "export", db, "-o", profile});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json::Value exported = zebtest::Parse(Read(profile));
+    EXPECT_EQ(exported["format"].asString(), "zebconfig-profile");
+
+    r = RunTool(dir, {"store", "reset", db});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunTool(dir, {"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
+    EXPECT_EQ(zebtest::Parse(r.out)[0]["ReadComm"].asString(), "tovsek");
+
+    r = RunTool(dir, {"store", "import", db, profile});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunTool(dir, {"--compact", "store", "show", db});
+    EXPECT_EQ(zebtest::Compact(zebtest::Parse(r.out)), zebtest::Compact(exported));
+
+    r = RunTool(dir, {"store", "verify", db});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("sound"), std::string::npos);
+}
+
+TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
+    Folder dir;
+    const std::string profile = dir.Write("p.json", R"({"format": "zebconfig-profile", "version": 1, "tables": []})");
+    const std::string row = dir.Write("row.json", "{}");
+    const std::string bad = dir.Write("bad.db", "this is no store\n");
+    const std::string locked = dir.File("locked.db");
+    ASSERT_EQ(RunTool(dir, {"store", "init", locked}).status, 0);
+    const std::string lockedBytes = Read(locked);
+    std::unique_ptr<IZEBStore> owner = IZEBStore::Open(locked, IZEBStore::Options());
+    ASSERT_TRUE(owner);
+    for (const auto& [db, says] : {std::make_pair(bad, "not a database"), std::make_pair(locked, "in use")}) {
+        const std::string before = Read(db);
+        const std::vector<std::vector<std::string>> commands = {
+            {"store", "show", db},          {"store", "show", db, "ZEBCFG_SYS"}, {"store", "set", db, "ZEBCFG_SYS", row},
+            {"store", "export", db},        {"store", "import", db, profile},    {"store", "reset", db},
+            {"store", "verify", db},
+        };
+        for (const std::vector<std::string>& args : commands) {
+            const Result r = RunTool(dir, args);
+            EXPECT_EQ(r.status, 2) << args[1] << " " << db;
+            EXPECT_EQ(r.out, "") << args[1];
+            EXPECT_NE(r.err.find(says), std::string::npos) << args[1] << ": " << r.err;
+            EXPECT_EQ(Read(db), before) << args[1];
+        }
+    }
+    owner.reset();
+    EXPECT_EQ(Read(locked), lockedBytes);
+}
+
+TEST(StoreTool, AProfileThatCannotBeAppliedChangesNothing) {
+    Folder dir;
+    const std::string db = dir.File("dev.db");
+    ASSERT_EQ(RunTool(dir, {"store", "init", db}).status, 0);
+    ASSERT_EQ(RunTool(dir, {"store", "set", db, "ZEBCFG_NTP"}, R"({"Domain": "kept.example"})").status, 0);
+    const std::string before = RunTool(dir, {"store", "export", db}).out;
+    const std::string head = R"({"format": "zebconfig-profile", "version": 1, "tables": [)";
+    const std::string ntp = R"({"type": "ZEBCFG_NTP", "id": 0, "rows": [{"Domain": "lost.example"}]})";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", dir.File("none.json"), "cannot open"},
+        {"malformed", dir.Write("m.json", head + ntp), "m.json:1:"},
+        {"wrong format", dir.Write("f.json", R"({"format": "x", "version": 1, "tables": []})"), "\"format\""},
+        {"one bad table", dir.Write("b.json", head + ntp + R"(, {"type": "ZEBCFG_NOPE", "id": 0, "rows": []}]})"),
+         "tables[1].type: unknown record type"},
+    };
+    for (const Case& c : cases) {
+        Result r = RunTool(dir, {"store", "import", db, c.file});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("nothing was applied"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(RunTool(dir, {"store", "export", db}).out, before) << c.name;
+        // Nor does a store get made from it.
+        const std::string fresh = dir.File(std::string("fresh-") + std::to_string(&c - cases) + ".db");
+        r = RunTool(dir, {"store", "init", fresh, "--profile", c.file});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_FALSE(fs::exists(fresh)) << c.name;
+    }
+}
+
+TEST(StoreTool, UsageErrors) {
+    Folder dir;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"store"}, {"store", "frobnicate", "x.db"}, {"store", "show"}, {"store", "set", "x.db"},
+             {"store", "import", "x.db"}, {"store", "verify", "x.db", "extra"}, {"store", "show", "x.db", "--profile", "p"}}) {
+        const Result r = RunTool(dir, args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("zebcfg: store:"), std::string::npos) << r.err;
+    }
+    const Result help = RunTool(dir, {"store", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: zebcfg [--compact] store SUBCOMMAND DB"), std::string::npos);
+}
+
+#endif  // ZEBCFG_PROGRAM
