@@ -145,14 +145,9 @@ namespace {
 
 // A cut at every moment while a store is first made and its tables stored:
 // reopened, it opens, each table at its defaults.
-//
-// Disabled while the store refuses a file whose last page a cut checkpoint
-// left half written ("damaged: truncated (14336 bytes, the header says
-// 12288)") although its WAL, which SQLite replays on opening, makes it
-// whole: the store checks the file's size against whole pages before
-// SQLite has read the WAL. The 118th operation of the sweep (a torn write)
-// finds it.
-TEST(StoreFaultPower, DISABLED_ACutWhileTheStoreIsMadeLeavesAStoreThatOpens) {
+// The sweep's torn writes include the last page of a checkpoint half
+// written, which the WAL, replayed on opening, makes whole again.
+TEST(StoreFaultPower, ACutWhileTheStoreIsMadeLeavesAStoreThatOpens) {
     std::string why;
     if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
     TempDir dir;
