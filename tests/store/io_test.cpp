@@ -267,8 +267,8 @@ TEST(StoreFaultIo, EveryFailedFileOperationOfAnOperationLeavesTheStateFromBefore
     std::cout << " nothing lost\n";
 }
 
-// Opening through a failing file operation fails clearly and leaves the
-// file as it was.
+// Opening a store and attaching its stored tables through a failing file
+// operation fails clearly and leaves the file as it was.
 TEST(StoreFaultIo, AFailedFileOperationWhileOpeningFailsClearlyAndChangesNothing) {
     std::string why;
     if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
@@ -292,9 +292,16 @@ TEST(StoreFaultIo, AFailedFileOperationWhileOpeningFailsClearlyAndChangesNothing
             vfs.Fail(fault.kind, k, fault.error, fault.sticky);
             ZEBStoreError error;
             auto store = OpenStore(db, vfs.Name(), &error, false);
+            const std::string where = std::string("open and attach, ") + fault.name + " #" + std::to_string(k);
+            if (store) {
+                Writer writer(*store);
+                if (!writer.Attach(&why)) {
+                    EXPECT_TRUE(vfs.Fired()) << where << ": " << why;
+                    EXPECT_NE(std::string::npos, why.find("open.db")) << where << ": " << why;
+                }
+            }
             bool fired = vfs.Fired();
             vfs.Disarm();
-            const std::string where = std::string("open, ") + fault.name + " #" + std::to_string(k);
             if (!store) {
                 EXPECT_TRUE(fired) << where << ": " << error.message;
                 EXPECT_NE(std::string::npos, error.message.find("open.db")) << where << ": " << error.message;
@@ -308,7 +315,7 @@ TEST(StoreFaultIo, AFailedFileOperationWhileOpeningFailsClearlyAndChangesNothing
         }
     }
     EXPECT_EQ(state, FileState(db, &why));
-    std::cout << injected << " faults injected while opening; nothing changed\n";
+    std::cout << injected << " faults injected while opening and attaching; nothing changed\n";
 }
 
 }  // namespace
