@@ -4,9 +4,9 @@
 // last acknowledged commit, or, for all tables of the commit in flight, that
 // commit: never a mix, never defaults where committed rows existed.
 //
-// ZEB_STOREFAULT_KILLS sets the number of kills (default 500, fewer when
-// the time budget of storefault::Budget runs out); scripts/crash-soak runs
-// many more.
+// ZEB_STOREFAULT_KILLS sets the number of kills (default 500; at least 200,
+// then fewer when the time budget of storefault::Budget runs out);
+// scripts/crash-soak runs many more.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -175,7 +175,7 @@ TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlig
         ASSERT_FALSE(found.empty()) << why;
     }
     long acknowledged = 0, withCommitInFlight = 0, inFlightLanded = 0, k = 0;
-    for (Budget budget; k < kills && budget.Left(); ++k) {
+    for (Budget budget; k < kills && budget.Left(k, 200); ++k) {
         Expected expected;
         expected.acknowledged = found;
         KillPlan plan;
@@ -183,8 +183,8 @@ TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlig
             plan.acks = -1;
             plan.delay = std::chrono::microseconds(random() % startSpan);
         } else {
-            plan.acks = static_cast<long>(random() % 6);
-            plan.delay = std::chrono::microseconds(random() % (2 * commitSpan));
+            plan.acks = static_cast<long>(random() % 4);
+            plan.delay = std::chrono::microseconds(random() % (3 * commitSpan));
         }
         ChildRun run = RunChild(db, random(), plan);
         ASSERT_TRUE(WIFSIGNALED(run.status)) << "kill " << k << ": the child ended by itself:\n" << run.output;

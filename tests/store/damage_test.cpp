@@ -212,7 +212,7 @@ TEST_F(StoreFaultDamage, RandomFlippedBytesAreFoundOrHarmlessNeverServed) {
     const uint64_t seed = random();
     random.seed(seed);
     long refusedCount = 0, i = 0;
-    for (Budget budget; i < flips && budget.Left(); ++i) {
+    for (Budget budget; i < flips && budget.Left(i, 100); ++i) {
         std::string bytes = m_bytes;
         size_t at = random() % bytes.size();
         bytes[at] = static_cast<char>(bytes[at] ^ (1 + random() % 255));

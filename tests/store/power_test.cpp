@@ -5,8 +5,8 @@
 // must open cleanly and hold for every table the last acknowledged commit or,
 // for all tables of the commit in flight, that commit.
 //
-// ZEB_STOREFAULT_CUTS sets the number of cuts of each kind (default 100,
-// fewer when the time budget of storefault::Budget runs out).
+// ZEB_STOREFAULT_CUTS sets the number of cuts of each kind (default 100; at
+// least 50, then fewer when the time budget of storefault::Budget runs out).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,7 +59,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
         ASSERT_FALSE(found.empty()) << why;
     }
     long acknowledged = 0, cutInOpen = 0, inFlightLanded = 0, undone = 0, c = 0;
-    for (Budget budget; c < cuts && budget.Left(); ++c) {
+    for (Budget budget; c < cuts && budget.Left(c, 50); ++c) {
         Expected expected;
         expected.acknowledged = found;
         const bool duringOpen = random() % 8 == 0;

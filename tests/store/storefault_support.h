@@ -48,13 +48,14 @@ inline long FromEnvironment(const char* name, long fallback) {
 
 // The seconds a long fault loop may run before it stops early (slow
 // builds, the sanitizers, a busy disk): ZEB_STOREFAULT_SECONDS, default 30,
-// 0 for none.
+// 0 for none. It never stops before `minimum` rounds.
 class Budget {
  public:
     Budget()
         : m_seconds(FromEnvironment("ZEB_STOREFAULT_SECONDS", 30)), m_start(std::chrono::steady_clock::now()) {}
-    bool Left() const {
-        return m_seconds <= 0 || std::chrono::steady_clock::now() - m_start < std::chrono::seconds(m_seconds);
+    bool Left(long done, long minimum) const {
+        return done < minimum || m_seconds <= 0 ||
+               std::chrono::steady_clock::now() - m_start < std::chrono::seconds(m_seconds);
     }
 
  private:
