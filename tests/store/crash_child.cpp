@@ -1,5 +1,6 @@
 // The child of the crash test: opens a store, attaches the test tables and
-// commits random edits in a loop until it is killed, telling its parent on
+// commits random edits in a loop (now and then a factory reset or a profile
+// import instead) until it is killed, telling its parent on
 // standard output, one line each, written at once:
 //
 //   BASE d0 d1 ...          the digests of the tables as it found them
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
             for (const auto& t : pending) line += " " + std::to_string(t.first) + ":" + t.second;
             Say(line);
         };
-        Writer::Outcome outcome = writer.Step(random, tell, &why);
+        Writer::Outcome outcome = writer.Any(random, tell, &why);
         if (outcome == Writer::Refused || outcome == Writer::Wrong) {
             Say("FAIL " + std::to_string(n) + " " + why);
             return 3;

@@ -1,4 +1,5 @@
-// Power cuts: the store commits random edits through the fault VFS, the
+// Power cuts: the store commits random edits (now and then a factory reset
+// or a profile import) through the fault VFS, the
 // power goes at a random operation (nothing more reaches the disk), every
 // write since the last sync is dropped (or the last one torn in half, or a
 // random part of them kept), and the store, reopened through the plain VFS,
@@ -80,7 +81,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
                 if (!duringOpen) {
                     for (uint64_t i = random() % 3; i > 0; --i) {
                         auto tell = [&](const std::vector<std::pair<size_t, std::string>>& p) { expected.Begin(p); };
-                        Writer::Outcome o = writer->Step(random, tell, &why);
+                        Writer::Outcome o = writer->Any(random, tell, &why);
                         ASSERT_TRUE(o == Writer::Acknowledged || o == Writer::Skipped) << why;
                         if (o == Writer::Acknowledged) {
                             expected.Acknowledge();
@@ -92,7 +93,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
                 const int commits = 1 + static_cast<int>(random() % 6);
                 for (int i = 0; i < commits && !vfs.Dead(); ++i) {
                     auto tell = [&](const std::vector<std::pair<size_t, std::string>>& p) { expected.Begin(p); };
-                    Writer::Outcome o = writer->Step(random, tell, &why);
+                    Writer::Outcome o = writer->Any(random, tell, &why);
                     ASSERT_NE(Writer::Wrong, o) << "cut " << c << ": " << why;
                     if (o == Writer::Acknowledged) {
                         expected.Acknowledge();

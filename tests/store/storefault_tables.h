@@ -286,6 +286,77 @@ class Writer {
         return Acknowledged;
     }
 
+    // A factory reset of every table, or an import of a profile that edits
+    // some of them: one transaction either way, told like Step.
+    template <typename Tell>
+    Outcome Special(std::mt19937_64& random, Tell tell, std::string* error) {
+        const bool reset = random() % 2 == 0;
+        std::vector<std::pair<size_t, std::string>> pending;
+        Json::Value profile;
+        profile["format"] = "zebconfig-profile";
+        profile["version"] = 1;
+        profile["tables"] = Json::Value(Json::arrayValue);
+        for (size_t t = 0; t < kTableCount; ++t) {
+            if (reset) {
+                m_mirrors[t]->Recall(-1);
+            } else {
+                if (random() % 2) continue;
+                Json::Value rows;
+                tables[t]->GetCommitted(rows);
+                Mutate(rows, random);
+                Json::Value table;
+                table["type"] = kTables[t].type;
+                table["id"] = kTables[t].id;
+                table["rows"] = rows;
+                profile["tables"].append(table);
+                m_mirrors[t]->SetTable(rows);
+            }
+            if (!m_mirrors[t]->Validate(-1)) {  // an edit the tables refuse: dropped
+                for (size_t u = 0; u < kTableCount; ++u) m_mirrors[u]->Update(-1);
+                return Skipped;
+            }
+            pending.emplace_back(t, "");
+        }
+        if (pending.empty()) return Skipped;
+        for (auto& p : pending) {
+            m_mirrors[p.first]->Commit(-1, 0);
+            p.second = CommittedDigest(*m_mirrors[p.first]);
+        }
+        tell(pending);
+        const int told = listener.told;
+        ZEBStoreError e;
+        Json::Value findings;
+        const bool stored = reset ? m_store.Reset(nullptr, -1, &e) : m_store.Import(profile, &findings, &e);
+        const char* what = reset ? "factory reset" : "import";
+        if (stored) {
+            for (const auto& p : pending) {
+                if (CommittedDigest(*tables[p.first]) != p.second) {
+                    *error = std::string(what) + ": " + kTables[p.first].type + " holds other rows than its mirror";
+                    return Wrong;
+                }
+            }
+            return Acknowledged;
+        }
+        *error = std::string(what) + ": " + e.message;
+        if (listener.told != told) {
+            *error += "; and a listener was told";
+            return Wrong;
+        }
+        for (size_t t = 0; t < kTableCount; ++t) {
+            Json::Value rows;
+            tables[t]->GetCommitted(rows);
+            m_mirrors[t]->SetTable(rows);
+            m_mirrors[t]->Commit(-1, 0);
+        }
+        return Refused;
+    }
+
+    // Step, and now and then Special.
+    template <typename Tell>
+    Outcome Any(std::mt19937_64& random, Tell tell, std::string* error) {
+        return random() % 8 == 0 ? Special(random, tell, error) : Step(random, tell, error);
+    }
+
     CountingListener listener;
     std::vector<IZEBCatalogTable*> tables;
 
