@@ -1,8 +1,8 @@
 // Power cuts: the store commits random edits (now and then a factory reset
-// or a profile import) through the fault VFS, the
-// power goes at a random operation (nothing more reaches the disk), every
-// write since the last sync is dropped (or the last one torn in half, or a
-// random part of them kept), and the store, reopened through the plain VFS,
+// or a profile import) through the fault VFS, the power goes at a random
+// operation (nothing more reaches the disk), every write since the last
+// sync is dropped (or the last one torn in half, or a random part of them
+// kept), and the store, reopened through the plain VFS,
 // must open cleanly and hold for every table the last acknowledged commit or,
 // for all tables of the commit in flight, that commit.
 //
