@@ -143,7 +143,7 @@ std::string FsyncsPerCommit() {
         IZEBCatalogTable* table = store ? store->Attach(Sys(), 0, 1) : nullptr;
         if (!table) return "";
         SysEdits edits;
-        const int commits = 2000;
+        const int commits = 1000;  // a few checkpoints among them
         uint64_t before = vfs.GetCounts().Fsyncs();
         for (int i = 0; i < commits; ++i) {
             table->SetTable(edits.rows[i & 1]);
