@@ -19,7 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <iostream>
 #include <vector>
 
 #include "storefault_support.h"

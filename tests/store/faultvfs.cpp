@@ -94,7 +94,6 @@ typedef int (*OpenDirectoryFn)(const char*, int*);
 
 struct FaultVfs::Impl {
     sqlite3_vfs vfs;  // first: SQLite hands it back to the callbacks
-    FaultVfs* owner = nullptr;
     sqlite3_vfs* base = nullptr;
     std::string name;
 
@@ -471,7 +470,6 @@ uint64_t FaultVfs::Counts::Total() const {
 
 FaultVfs::FaultVfs(const std::string& name) : m_name(name), m_impl(new Impl) {
     Impl& impl = *m_impl;
-    impl.owner = this;
     impl.name = name;
     impl.base = sqlite3_vfs_find(nullptr);
     if (!impl.base) throw std::runtime_error("faultvfs: no default VFS");
