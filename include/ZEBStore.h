@@ -8,9 +8,12 @@
  * Conventions:
  *  - Every call that can fail returns false (or null) and, when `error` is
  *    not null, fills it with a code and a message that names the file and
- *    the fault ("store.db: not a database (text file?)"). No call throws.
- *  - A store is opened by one process at a time: a second opener (another
- *    process, or the same process again) gets ZEBSTORE_IN_USE.
+ *    the fault ("store.db: not a database (a text file)"). No call throws.
+ *  - A store is opened by one opener at a time: a second opener (another
+ *    process, or the same process again) gets ZEBSTORE_IN_USE. The owner
+ *    holds an exclusive flock on "PATH.lock" beside the file (the kernel
+ *    drops it with its process, so a lock file left behind never blocks)
+ *    and SQLite's exclusive locking mode on the file itself.
  *  - Opening never repairs or replaces anything: a file that is not a store,
  *    is truncated or damaged, or is of a newer format is left as it is and
  *    the open fails. Recover() is the explicit way out.
@@ -24,22 +27,25 @@
  *    and the tables' row operations run one at a time (the tables' lock).
  *    Listeners are told without any lock held.
  *  - JSON values handed out are the lossless form (IZEBCatalogEntry::
- *    WriteLossless); JSON taken in is read as a device reads it (unknown
- *    members dropped, values clamped), findings reporting every change.
+ *    WriteLossless, with "" for every empty text whose default or built-in
+ *    reset value is not empty); JSON taken in is read as a device reads it
+ *    (unknown members dropped, values clamped), findings reporting every
+ *    change.
  *
- * On disk (format version 1, PRAGMA user_version; application_id
- * 0x5A454243): tables(type, id, count, used, defused, checksum) and
- * rows(type, id, kind 0 committed / 1 default, row, json, checksum); a
- * checksum is the 64-bit FNV-1a of the row's key and JSON text. Journal
- * mode WAL with synchronous=FULL.
+ * On disk (format version 1 in PRAGMA user_version; PRAGMA application_id
+ * 0x5A454243, "ZEBC"):
+ *   tables(type, id, count, used, defused, checksum)   one per table
+ *   rows(type, id, kind, row, json, checksum)          kind 0 committed, 1 default
+ * (both WITHOUT ROWID, keyed by their leading columns). A row's checksum is
+ * the 64-bit FNV-1a of "type\0id\0kind\0row\0" followed by its JSON text,
+ * a table's of "type\0id\0count\0used\0defused", stored as a signed
+ * 64-bit integer. Journal mode WAL with synchronous=FULL, exclusive
+ * locking; a new file is built beside the path and renamed into place.
  *
  * C++ only.
  */
 #ifndef ZEBSTORE_H
 #define ZEBSTORE_H
-
-#include "ZEBCatalogTable.h"
-#include "ZEBStoreExport.h"
 
 #include <json/value.h>
 
@@ -47,23 +53,26 @@
 #include <string>
 #include <vector>
 
+#include "ZEBCatalogTable.h"
+#include "ZEBStoreExport.h"
+
 /* Most rows one stored table may have. */
 #define ZEBSTORE_MAX_ROWS 1048576
 
 /* What went wrong. */
 enum ZEBStoreCode {
     ZEBSTORE_OK = 0,
-    ZEBSTORE_NOT_FOUND,     /* no such file (opened without create), table or type */
-    ZEBSTORE_EXISTS,        /* the file exists and must not (create only) */
-    ZEBSTORE_NOT_DATABASE,  /* the file is not a store: empty, text, another program's database */
-    ZEBSTORE_DAMAGED,       /* truncated, quick_check failed, or a row's checksum does not match */
-    ZEBSTORE_NEWER_FORMAT,  /* written by a newer version of the store */
-    ZEBSTORE_IN_USE,        /* another opener owns the store */
-    ZEBSTORE_IO,            /* reading or writing failed (I/O error, disk full, locked) */
-    ZEBSTORE_NO_MEMORY,     /* memory ran out; nothing was stored */
-    ZEBSTORE_BAD_PROFILE,   /* a profile that is not one, or a table in it that cannot be read */
-    ZEBSTORE_BAD_ARGUMENT,  /* a call the store cannot serve (wrong table, row count, ...) */
-    ZEBSTORE_INVALID        /* rows that failed validation; nothing was committed */
+    ZEBSTORE_NOT_FOUND,    /* no such file (opened without create), table or type */
+    ZEBSTORE_EXISTS,       /* the file exists and must not (create only) */
+    ZEBSTORE_NOT_DATABASE, /* the file is not a store: empty, text, another program's database */
+    ZEBSTORE_DAMAGED,      /* truncated, quick_check failed, or a row's checksum does not match */
+    ZEBSTORE_NEWER_FORMAT, /* written by a newer version of the store */
+    ZEBSTORE_IN_USE,       /* another opener owns the store */
+    ZEBSTORE_IO,           /* reading or writing failed (I/O error, disk full, locked) */
+    ZEBSTORE_NO_MEMORY,    /* memory ran out; nothing was stored */
+    ZEBSTORE_BAD_PROFILE,  /* a profile that is not one, or a table in it that cannot be read */
+    ZEBSTORE_BAD_ARGUMENT, /* a call the store cannot serve (wrong table, row count, ...) */
+    ZEBSTORE_INVALID       /* rows that failed validation; nothing was committed */
 };
 
 struct ZEBStoreError {
@@ -73,10 +82,10 @@ struct ZEBStoreError {
 
 /* A stored table as the file lists it. */
 struct ZEBStoreTableInfo {
-    std::string type;  /* the record's name, e.g. "ZEBCFG_SYS" */
-    int id = 0;        /* table ID */
-    int count = 0;     /* rows of the table */
-    int used = 0;      /* committed rows in use */
+    std::string type; /* the record's name, e.g. "ZEBCFG_SYS" */
+    int id = 0;       /* table ID */
+    int count = 0;    /* rows of the table */
+    int used = 0;     /* committed rows in use */
 };
 
 class ZEBSTORE_API IZEBStore {
@@ -104,8 +113,8 @@ class ZEBSTORE_API IZEBStore {
      * gets the new name of the old file ("" when there was none). The store
      * must not be open. */
     static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
-                                              const Json::Value* profile, std::string* movedTo,
-                                              Json::Value* findings, ZEBStoreError* error = nullptr);
+                                              const Json::Value* profile, std::string* movedTo, Json::Value* findings,
+                                              ZEBStoreError* error = nullptr);
     /* Reads a profile file as strict JSON (no comments, no duplicate keys,
      * nesting at most 200). False, with `error`, for a missing, unreadable
      * or malformed file. */
@@ -123,8 +132,9 @@ class ZEBSTORE_API IZEBStore {
     ZEBStoreError LastWriteError();
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
-     * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a device reads it (rows beyond
-     * `count` dropped; rows the store lacks at their defaults); a table not
+     * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a
+     * device reads it (rows beyond `count` dropped; rows the store lacks at
+     * their defaults), and stored again when its size changed; a table not
      * yet stored starts from its defaults (`defaults`, an array of rows read
      * onto reset records, or the reset values; `countUsed` rows in use, -1:
      * all) and is stored at once. Attaching the same table again gives the
@@ -168,7 +178,9 @@ class ZEBSTORE_API IZEBStore {
      * (wrong format name or version, not an object) or a table that cannot
      * be read (unknown type, rows not an array, a row not an object, the same
      * table twice, memory) changes nothing: false with ZEBSTORE_BAD_PROFILE
-     * (or ZEBSTORE_NO_MEMORY), the findings naming it. Tables not in the
+     * (or ZEBSTORE_NO_MEMORY), findings of kind "bad-table" naming it, and
+     * a message that ends "; nothing was applied". Rows beyond a stored
+     * table's size are findings of kind "extra-element", ignored. Tables not in the
      * profile stay as they are; tables not yet stored are created. Listeners
      * of attached tables are told after the transaction is durable. */
     bool Import(const Json::Value& profile, Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);

@@ -34,18 +34,24 @@ void Stmt::Reset() {
 std::string Stmt::Text(int column) const {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     const int size = sqlite3_column_bytes(m_stmt, column);
-    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+    return text == nullptr ? std::string()
+                           : std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
 int64_t Stmt::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 ZEBStoreCode CodeOf(int sqliteCode) {
     switch (sqliteCode & 0xff) {
-        case SQLITE_NOTADB: return ZEBSTORE_NOT_DATABASE;
-        case SQLITE_CORRUPT: return ZEBSTORE_DAMAGED;
-        case SQLITE_NOMEM: return ZEBSTORE_NO_MEMORY;
-        case SQLITE_CANTOPEN: return ZEBSTORE_NOT_FOUND;
-        default: return ZEBSTORE_IO;
+        case SQLITE_NOTADB:
+            return ZEBSTORE_NOT_DATABASE;
+        case SQLITE_CORRUPT:
+            return ZEBSTORE_DAMAGED;
+        case SQLITE_NOMEM:
+            return ZEBSTORE_NO_MEMORY;
+        case SQLITE_CANTOPEN:
+            return ZEBSTORE_NOT_FOUND;
+        default:
+            return ZEBSTORE_IO;
     }
 }
 
@@ -53,17 +59,27 @@ namespace {
 
 const char* Describe(int code) {
     switch (code & 0xff) {
-        case SQLITE_FULL: return "disk full";
-        case SQLITE_IOERR: return "I/O error";
+        case SQLITE_FULL:
+            return "disk full";
+        case SQLITE_IOERR:
+            return "I/O error";
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return "database locked";
-        case SQLITE_CORRUPT: return "damaged";
-        case SQLITE_NOTADB: return "not a database";
-        case SQLITE_NOMEM: return "out of memory";
-        case SQLITE_CANTOPEN: return "cannot open";
-        case SQLITE_READONLY: return "read-only";
-        case SQLITE_PERM: return "permission denied";
-        default: return "error";
+        case SQLITE_LOCKED:
+            return "database locked";
+        case SQLITE_CORRUPT:
+            return "damaged";
+        case SQLITE_NOTADB:
+            return "not a database";
+        case SQLITE_NOMEM:
+            return "out of memory";
+        case SQLITE_CANTOPEN:
+            return "cannot open";
+        case SQLITE_READONLY:
+            return "read-only";
+        case SQLITE_PERM:
+            return "permission denied";
+        default:
+            return "error";
     }
 }
 

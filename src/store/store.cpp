@@ -1,14 +1,11 @@
 // The store: tables kept in one SQLite file, each row as lossless JSON with
 // a checksum; commits written before anyone hears of them; profiles.
-#include "ZEBStore.h"
-
 #include <fcntl.h>
+#include <json/reader.h>
+#include <json/writer.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <json/reader.h>
-#include <json/writer.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "ZEBStore.h"
 #include "check.h"
 #include "store/sql.h"
 
@@ -33,13 +31,20 @@ const int kProfileVersion = 1;
 const int kCommitted = 0;
 const int kDefault = 1;
 
-const char* const kSchema =
-    "CREATE TABLE tables("
-    " type TEXT NOT NULL, id INTEGER NOT NULL, count INTEGER NOT NULL, used INTEGER NOT NULL,"
-    " defused INTEGER NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id)) WITHOUT ROWID;"
-    "CREATE TABLE rows("
-    " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL,"
-    " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID;";
+#define ZEBSTORE_TABLES_SQL                                                                    \
+    "CREATE TABLE tables("                                                                     \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, count INTEGER NOT NULL, used INTEGER NOT NULL," \
+    " defused INTEGER NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id)) WITHOUT ROWID"
+#define ZEBSTORE_ROWS_SQL                                                                  \
+    "CREATE TABLE rows("                                                                   \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL," \
+    " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID"
+// The schema, and each table's CREATE text as SQLite keeps it in sqlite_master.
+const char* const kSchema = ZEBSTORE_TABLES_SQL ";" ZEBSTORE_ROWS_SQL ";";
+const char* const kTablesSql = ZEBSTORE_TABLES_SQL;
+const char* const kRowsSql = ZEBSTORE_ROWS_SQL;
+#undef ZEBSTORE_TABLES_SQL
+#undef ZEBSTORE_ROWS_SQL
 
 bool Fail(ZEBStoreError* error, ZEBStoreCode code, const std::string& message) {
     if (error != nullptr) {
@@ -161,7 +166,7 @@ class Records {
             m_entry.Destroy(rec);
             return nullptr;
         }
-        m_recs.push_back(rec);
+        Keep(rec);
         return rec;
     }
     void* AddCopy(const void* src) {
@@ -171,7 +176,7 @@ class Records {
             m_entry.Destroy(rec);
             return nullptr;
         }
-        m_recs.push_back(rec);
+        Keep(rec);
         return rec;
     }
     void** Data() { return m_recs.data(); }
@@ -179,6 +184,14 @@ class Records {
     size_t Size() const { return m_recs.size(); }
 
  private:
+    void Keep(void* rec) {
+        try {
+            m_recs.push_back(rec);
+        } catch (...) {
+            m_entry.Destroy(rec);
+            throw;
+        }
+    }
     const IZEBCatalogEntry& m_entry;
     std::vector<void*> m_recs;
 };
@@ -308,6 +321,17 @@ struct StoreState {
     // A notice of the batch could not be kept (memory): the batch is undone.
     bool noticeLost = false;
 
+    // The statements every write uses, prepared once.
+    std::map<std::string, std::unique_ptr<Stmt>> prepared;
+    Stmt& Prepared(const char* sql) {
+        std::unique_ptr<Stmt>& stmt = prepared[sql];
+        if (!stmt || !stmt->Ok())
+            stmt.reset(new Stmt(db, sql));
+        else
+            stmt->Reset();
+        return *stmt;
+    }
+
     ~StoreState();
 
     bool Sql(ZEBStoreError* error, const std::string& what, int code) {
@@ -346,7 +370,6 @@ struct StoreState {
 struct IZEBStore::Impl : StoreState {};
 
 namespace {
-
 
 // The table the store hands out: its commits are written before they stand.
 class StoreTable : public IZEBCatalogTable {
@@ -434,6 +457,7 @@ CJXMutex& Lock() {
 
 StoreState::~StoreState() {
     tables.clear();
+    prepared.clear();
     if (db != nullptr) sqlite3_close_v2(db);
     if (lockFd >= 0) ::close(lockFd);  // releases the lock
 }
@@ -448,7 +472,8 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_ROW) return Sql(error, "cannot read " + name, rc);
         const int64_t count = head.Int(0), used = head.Int(1), defused = head.Int(2);
-        if (TableSum(type, id, count, used, defused) != head.Int(3)) return Damaged(error, name + " does not match its checksum");
+        if (TableSum(type, id, count, used, defused) != head.Int(3))
+            return Damaged(error, name + " does not match its checksum");
         if (count < 1 || count > ZEBSTORE_MAX_ROWS || used < 0 || used > count || defused < 0 || defused > count)
             return Damaged(error, name + " has impossible row counts");
         out.exists = true;
@@ -477,16 +502,23 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
     return true;
 }
 
-bool StoreState::WriteHeader(const std::string& type, int id, int count, int used, int defused,
-                                  ZEBStoreError* error) {
-    Stmt s(db, "INSERT OR REPLACE INTO tables(type, id, count, used, defused, checksum) VALUES(?, ?, ?, ?, ?, ?)");
-    s.Bind(1, type).Bind(2, id).Bind(3, count).Bind(4, used).Bind(5, defused).Bind(6, TableSum(type, id, count, used, defused));
+bool StoreState::WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error) {
+    Stmt& s =
+        Prepared("INSERT OR REPLACE INTO tables(type, id, count, used, defused, checksum) VALUES(?, ?, ?, ?, ?, ?)");
+    s.Bind(1, type)
+        .Bind(2, id)
+        .Bind(3, count)
+        .Bind(4, used)
+        .Bind(5, defused)
+        .Bind(6, TableSum(type, id, count, used, defused));
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,
-                               ZEBStoreError* error) {
+                          ZEBStoreError* error) {
     std::string text;
     try {
         Json::Value json;
@@ -496,22 +528,27 @@ bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int r
         return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
     }
     const std::string type = entry.Name();
-    Stmt s(db, "INSERT OR REPLACE INTO rows(type, id, kind, row, json, checksum) VALUES(?, ?, ?, ?, ?, ?)");
+    Stmt& s = Prepared("INSERT OR REPLACE INTO rows(type, id, kind, row, json, checksum) VALUES(?, ?, ?, ?, ?, ?)");
     s.Bind(1, type).Bind(2, id).Bind(3, kind).Bind(4, row).Bind(5, text).Bind(6, RowSum(type, id, kind, row, text));
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::DeleteRows(const std::string& type, int id, ZEBStoreError* error) {
-    Stmt s(db, "DELETE FROM rows WHERE type = ? AND id = ?");
+    Stmt& s = Prepared("DELETE FROM rows WHERE type = ? AND id = ?");
     s.Bind(1, type).Bind(2, id);
     const int rc = s.Step();
-    return rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    const bool ok = rc == SQLITE_DONE || Sql(error, "cannot write " + type + " table " + std::to_string(id), rc);
+    s.Reset();  // done with it: no statement stays open between writes
+    return ok;
 }
 
 bool StoreState::WriteWhole(const IZEBCatalogEntry& entry, int id, int count, int used, int defused,
-                                 void* const* committed, void* const* defaults, ZEBStoreError* error) {
-    if (!DeleteRows(entry.Name(), id, error) || !WriteHeader(entry.Name(), id, count, used, defused, error)) return false;
+                            void* const* committed, void* const* defaults, ZEBStoreError* error) {
+    if (!DeleteRows(entry.Name(), id, error) || !WriteHeader(entry.Name(), id, count, used, defused, error))
+        return false;
     for (int i = 0; i < count; ++i) {
         if (!WriteRow(entry, id, kDefault, i, defaults[i], nullptr, error) ||
             !WriteRow(entry, id, kCommitted, i, committed[i], defaults[i], error))
@@ -542,12 +579,14 @@ bool StoreState::CheckAll(ZEBStoreError* error) {
     std::vector<ZEBStoreTableInfo> list;
     if (!ListTables(list, error)) return false;
     for (const ZEBStoreTableInfo& info : list) {
-        if (IZEBCatalog::Find(info.type.c_str()) == nullptr) return Damaged(error, "unknown record type \"" + info.type + "\"");
+        if (IZEBCatalog::Find(info.type.c_str()) == nullptr)
+            return Damaged(error, "unknown record type \"" + info.type + "\"");
         Stored stored;
         if (!Load(info.type, info.id, stored, error)) return false;
     }
-    Stmt orphans(db, "SELECT COUNT(*) FROM rows WHERE NOT EXISTS"
-                     " (SELECT 1 FROM tables WHERE tables.type = rows.type AND tables.id = rows.id)");
+    Stmt orphans(db,
+                 "SELECT COUNT(*) FROM rows WHERE NOT EXISTS"
+                 " (SELECT 1 FROM tables WHERE tables.type = rows.type AND tables.id = rows.id)");
     const int rc = orphans.Step();
     if (rc != SQLITE_ROW) return Sql(error, "cannot read the rows", rc);
     if (orphans.Int(0) != 0) return Damaged(error, "rows of a table the file does not list");
@@ -572,20 +611,25 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
         bool have = false;
         if (stored != nullptr && r < stored->rows[kDefault].size() && !stored->rows[kDefault][r].empty()) {
             if (!ParseStrict(stored->rows[kDefault][r], json, nullptr) || !(json.isObject() || json.isArray()))
-                return Fail(error, ZEBSTORE_DAMAGED, file + ": damaged: default row " + std::to_string(i) + " of " + name + " is not a JSON object");
+                return Fail(
+                    error, ZEBSTORE_DAMAGED,
+                    file + ": damaged: default row " + std::to_string(i) + " of " + name + " is not a JSON object");
             have = true;
         } else if (given != nullptr && given->isArray() && r < given->size()) {
             json = (*given)[static_cast<Json::ArrayIndex>(i)];
             have = true;
         }
-        if (have && !entry.Exchange(json, def, 1, nullptr)) return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+        if (have && !entry.Exchange(json, def, 1, nullptr))
+            return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
 
         if (stored != nullptr && r < stored->rows[kCommitted].size() && !stored->rows[kCommitted][r].empty()) {
             Json::Value row;
             if (!ParseStrict(stored->rows[kCommitted][r], row, nullptr) || !(row.isObject() || row.isArray()))
-                return Fail(error, ZEBSTORE_DAMAGED, file + ": damaged: row " + std::to_string(i) + " of " + name + " is not a JSON object");
+                return Fail(error, ZEBSTORE_DAMAGED,
+                            file + ": damaged: row " + std::to_string(i) + " of " + name + " is not a JSON object");
             void* rec = committed.Add(def);
-            if (rec == nullptr || !entry.Exchange(row, rec, 1, def)) return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+            if (rec == nullptr || !entry.Exchange(row, rec, 1, def))
+                return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
         } else if (committed.AddCopy(def) == nullptr) {
             return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
         }
@@ -692,8 +736,9 @@ bool CreateFile(const std::string& path, const IZEBStore::Options& options, ZEBS
 bool TakeLock(const std::string& path, int& fd, ZEBStoreError* error) {
     const std::string lock = path + ".lock";
     fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(error, errno == ENOENT ? ZEBSTORE_NOT_FOUND : ZEBSTORE_IO,
-                            path + ": cannot open the lock file " + lock + ": " + Errno(errno));
+    if (fd < 0)
+        return Fail(error, errno == ENOENT ? ZEBSTORE_NOT_FOUND : ZEBSTORE_IO,
+                    path + ": cannot open the lock file " + lock + ": " + Errno(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
@@ -715,26 +760,46 @@ bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreErro
     sqlite3_extended_result_codes(s.db, 1);
     // Exclusive locking before the first read: no shared-memory file, and no
     // other SQLite user can write while the store is open.
-    rc = zebstore::Exec(s.db, "PRAGMA locking_mode=EXCLUSIVE");
+    rc = zebstore::Exec(s.db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA busy_timeout=1000;");
     if (rc != SQLITE_OK) return s.Sql(error, "cannot open", rc);
     int64_t app = 0, version = 0;
     if (!ReadPragma(s.db, "PRAGMA application_id", app, rc)) {
         if ((rc & 0xff) == SQLITE_NOTADB) return Fail(error, ZEBSTORE_NOT_DATABASE, path + ": not a database");
         if ((rc & 0xff) == SQLITE_CORRUPT) return s.Damaged(error, sqlite3_errmsg(s.db));
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            return Fail(error, ZEBSTORE_IN_USE, path + ": in use by another program (the database is locked)");
         return s.Sql(error, "cannot read", rc);
     }
     if (!ReadPragma(s.db, "PRAGMA user_version", version, rc)) return s.Sql(error, "cannot read", rc);
     if (app != kApplicationId)
         return Fail(error, ZEBSTORE_NOT_DATABASE, path + ": not a store (a database of another program)");
     if (version > kFormatVersion)
-        return Fail(error, ZEBSTORE_NEWER_FORMAT, path + ": format version " + std::to_string(version) +
-                                                      " is newer than this program's " + std::to_string(kFormatVersion));
+        return Fail(error, ZEBSTORE_NEWER_FORMAT,
+                    path + ": format version " + std::to_string(version) + " is newer than this program's " +
+                        std::to_string(kFormatVersion));
     if (version < 1) return s.Damaged(error, "format version " + std::to_string(version));
+    {
+        // Exactly the store's two tables, as created: a damaged schema is
+        // found here rather than as a failing statement later.
+        Stmt schema(s.db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+        std::vector<std::string> found;
+        while ((rc = schema.Step()) == SQLITE_ROW)
+            found.push_back(schema.Text(0) + "|" + schema.Text(1) + "|" + schema.Text(2) + "|" + schema.Text(3));
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_ERROR)
+                return s.Damaged(error, sqlite3_errmsg(s.db));
+            return s.Sql(error, "cannot read", rc);
+        }
+        const std::vector<std::string> expected = {std::string("table|rows|rows|") + kRowsSql,
+                                                   std::string("table|tables|tables|") + kTablesSql};
+        if (found != expected) return s.Damaged(error, "the file's tables are not those of a store");
+    }
     {
         Stmt check(s.db, "PRAGMA quick_check");
         rc = check.Step();
         if (rc != SQLITE_ROW) {
-            if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) return s.Damaged(error, sqlite3_errmsg(s.db));
+            if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+                return s.Damaged(error, sqlite3_errmsg(s.db));
             return s.Sql(error, "cannot check", rc);
         }
         const std::string first = check.Text(0);
@@ -790,8 +855,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
         std::unique_ptr<Impl> s(new Impl);
         s->path = path;
         if (path == ":memory:") {
-            int rc = sqlite3_open_v2(":memory:", &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                     options.vfs.empty() ? nullptr : options.vfs.c_str());
+            int rc =
+                sqlite3_open_v2(":memory:", &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                options.vfs.empty() ? nullptr : options.vfs.c_str());
             if (rc == SQLITE_OK) rc = zebstore::Exec(s->db, kSchema);
             if (rc != SQLITE_OK) {
                 s->Sql(error, "cannot create", rc);
@@ -813,7 +879,8 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             }
             for (const char* side : {"-wal", "-journal"}) {
                 if (Exists(path + side)) {
-                    Fail(error, ZEBSTORE_DAMAGED, path + ": damaged: the file is missing but " + path + side + " exists");
+                    Fail(error, ZEBSTORE_DAMAGED,
+                         path + ": damaged: the file is missing but " + path + side + " exists");
                     return nullptr;
                 }
             }
@@ -843,7 +910,8 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             sqlite3_close_v2(s->db);
             s->db = nullptr;
             struct stat wal;
-            if (!walBefore && ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size == 0) ::unlink((path + "-wal").c_str());
+            if (!walBefore && ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size == 0)
+                ::unlink((path + "-wal").c_str());
             return nullptr;
         }
         return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
@@ -853,8 +921,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
     }
 }
 
-std::unique_ptr<IZEBStore> IZEBStore::Recover(const std::string& path, const Options& options, const Json::Value* profile,
-                                              std::string* movedTo, Json::Value* findings, ZEBStoreError* error) {
+std::unique_ptr<IZEBStore> IZEBStore::Recover(const std::string& path, const Options& options,
+                                              const Json::Value* profile, std::string* movedTo, Json::Value* findings,
+                                              ZEBStoreError* error) {
     try {
         if (movedTo != nullptr) movedTo->clear();
         if (path.empty() || path == ":memory:") {
@@ -966,8 +1035,9 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
         if (found != s.tables.end()) {
             StoreTable& table = *found->second;
             if (count != 0 && static_cast<int>(count) != table.GetCount()) {
-                Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": " + key.type + " table " + std::to_string(id) +
-                                                       " is attached with " + std::to_string(table.GetCount()) + " rows");
+                Fail(error, ZEBSTORE_BAD_ARGUMENT,
+                     s.path + ": " + key.type + " table " + std::to_string(id) + " is attached with " +
+                         std::to_string(table.GetCount()) + " rows");
                 return nullptr;
             }
             if (listener != nullptr) table.SetListener(listener);
@@ -994,6 +1064,13 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
             return nullptr;
         }
+        Records workCopies(entry);
+        for (size_t i = 0; i < committed.Size(); ++i) {
+            if (workCopies.AddCopy(committed.At(i)) == nullptr) {
+                Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+                return nullptr;
+            }
+        }
         if (!stored.exists || stored.count != rows || stored.used != used || stored.defused != defused) {
             // A new table, or one whose size changed: stored whole before it is used.
             if (!s.Begin(error)) return nullptr;
@@ -1003,21 +1080,13 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             }
             if (!s.Commit(error)) return nullptr;
         }
-        std::vector<void*> work;
-        for (size_t i = 0; i < committed.Size(); ++i) work.push_back(committed.At(i));
-        Records workCopies(entry);
-        for (void* rec : work) {
-            if (workCopies.AddCopy(rec) == nullptr) {
-                Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                return nullptr;
-            }
-        }
         int usedSwap = used, committedSwap = used;
         table->SwapRows(committed.Data(), workCopies.Data(), defs.Data(), rows, &usedSwap, &committedSwap);
         IZEBCatalogTable* out = table.get();
         s.tables.emplace(key, std::move(table));
         return out;
     } catch (...) {
+        m_impl->Rollback();
         Fail(error, ZEBSTORE_NO_MEMORY, m_impl->path + ": out of memory");
         return nullptr;
     }
@@ -1046,66 +1115,79 @@ bool IZEBStore::Tables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* error
 bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::vector<int>* results,
                              ZEBStoreError* error) {
     std::vector<StoreState::Notice> notices;
+    std::vector<StoreTable*> held;
     bool ok = true;
-    try {
+    {
         CJXGuard guard(Lock());
-        Impl& s = *m_impl;
-        std::vector<StoreTable*> list;
-        std::vector<int> words(tables.size(), 0);
-        for (IZEBCatalogTable* t : tables) {
-            StoreTable* mine = nullptr;
-            for (auto& entry : s.tables)
-                if (entry.second.get() == t) mine = entry.second.get();
-            if (mine == nullptr) return Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": a table not attached to this store");
-            list.push_back(mine);
-        }
-        if (!s.Begin(error)) return false;
-        s.batching = true;
-        s.notices.clear();
-        std::set<StoreTable*> done;
-        std::vector<StoreTable*> held;
-        for (size_t i = 0; i < list.size() && ok; ++i) {
-            if (!done.insert(list[i]).second) continue;  // listed twice: committed once
-            list[i]->HoldKept(true);
-            held.push_back(list[i]);
-            words[i] = list[i]->Commit(-1, 0);
-            if (words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) {
-                ok = false;
-                if (words[i] & ZEBCFG_TABLE_NOTSTORED)
-                    Fail(error, s.lastWrite.code, s.lastWrite.message);
-                else if (words[i] & ZEBCFG_TABLE_NOMEMORY)
-                    Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                else
-                    Fail(error, ZEBSTORE_INVALID, s.path + ": " + list[i]->Entry().Name() + " table " +
-                                                      std::to_string(list[i]->GetID()) + " failed validation");
+        try {
+            Impl& s = *m_impl;
+            std::vector<StoreTable*> list;
+            std::vector<int> words(tables.size(), 0);
+            for (IZEBCatalogTable* t : tables) {
+                StoreTable* mine = nullptr;
+                for (auto& entry : s.tables)
+                    if (entry.second.get() == t) mine = entry.second.get();
+                if (mine == nullptr)
+                    return Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": a table not attached to this store");
+                list.push_back(mine);
             }
+            if (!s.Begin(error)) return false;
+            s.batching = true;
+            s.notices.clear();
+            std::set<StoreTable*> done;
+            for (size_t i = 0; i < list.size() && ok; ++i) {
+                if (!done.insert(list[i]).second) continue;  // listed twice: committed once
+                list[i]->HoldKept(true);
+                held.push_back(list[i]);
+                words[i] = list[i]->Commit(-1, 0);
+                if (words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) {
+                    ok = false;
+                    if (words[i] & ZEBCFG_TABLE_NOTSTORED)
+                        Fail(error, s.lastWrite.code, s.lastWrite.message);
+                    else if ((words[i] & ZEBCFG_TABLE_NOMEMORY) || list[i]->LostMemory())
+                        Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+                    else
+                        Fail(error, ZEBSTORE_INVALID,
+                             s.path + ": " + list[i]->Entry().Name() + " table " + std::to_string(list[i]->GetID()) +
+                                 " failed validation");
+                }
+            }
+            s.batching = false;
+            if (ok && s.noticeLost) ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+            s.noticeLost = false;
+            if (ok) {
+                ok = s.Commit(error);
+            } else {
+                s.Rollback();
+            }
+            for (StoreTable* t : held) {
+                if (!ok) t->RestoreKept();
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            if (ok) {
+                notices.swap(s.notices);
+            } else {
+                for (size_t i = 0; i < words.size(); ++i)
+                    if ((words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) == 0)
+                        words[i] |= ZEBCFG_TABLE_NOTSTORED;
+            }
+            s.notices.clear();
+            if (results != nullptr) results->swap(words);
+        } catch (...) {
+            // Nothing of the batch stands: not on disk, not in memory.
+            m_impl->batching = false;
+            m_impl->noticeLost = false;
+            m_impl->Rollback();
+            for (StoreTable* t : held) {
+                t->RestoreKept();
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            m_impl->notices.clear();
+            return Fail(error, ZEBSTORE_NO_MEMORY, m_impl->path + ": out of memory");
         }
-        s.batching = false;
-        if (ok && s.noticeLost) ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-        s.noticeLost = false;
-        if (ok) {
-            ok = s.Commit(error);
-        } else {
-            s.Rollback();
-        }
-        for (StoreTable* t : held) {
-            if (!ok) t->RestoreKept();
-            t->DropKept();
-            t->HoldKept(false);
-        }
-        if (ok) {
-            notices.swap(s.notices);
-        } else {
-            for (size_t i = 0; i < words.size(); ++i)
-                if ((words[i] & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOMEMORY | ZEBCFG_TABLE_NOTSTORED)) == 0)
-                    words[i] |= ZEBCFG_TABLE_NOTSTORED;
-        }
-        s.notices.clear();
-        if (results != nullptr) results->swap(words);
-    } catch (...) {
-        m_impl->batching = false;
-        return Fail(error, ZEBSTORE_NO_MEMORY, m_impl->path + ": out of memory");
-    }
+    }  // the lock is left before anyone is told
     for (StoreState::Notice& n : notices) n.table->Notify(n.id, &n.result, n.marks.data());
     return ok;
 }
@@ -1115,9 +1197,11 @@ bool IZEBStore::Rows(const IZEBCatalogEntry& entry, unsigned int id, Json::Value
         CJXGuard guard(Lock());
         Impl& s = *m_impl;
         Stored stored;
-        if (id > static_cast<unsigned>(INT32_MAX) || !s.Load(entry.Name(), static_cast<int>(id), stored, error)) return false;
+        if (id > static_cast<unsigned>(INT32_MAX) || !s.Load(entry.Name(), static_cast<int>(id), stored, error))
+            return false;
         if (!stored.exists)
-            return Fail(error, ZEBSTORE_NOT_FOUND, s.path + ": no " + std::string(entry.Name()) + " table " + std::to_string(id));
+            return Fail(error, ZEBSTORE_NOT_FOUND,
+                        s.path + ": no " + std::string(entry.Name()) + " table " + std::to_string(id));
         Json::Value out(Json::arrayValue);
         for (int i = 0; i < stored.used; ++i) {
             Json::Value row;
@@ -1150,6 +1234,18 @@ struct Change {
 
 // Writes every change in one transaction, then swaps them into the attached
 // tables and tells their listeners.
+static bool ApplyChanges(StoreState& s, std::vector<Change>& changes, ZEBStoreError* error);
+
+// The transaction of ApplyChanges is never left open, whatever is thrown.
+static bool ApplyChangesOrRollBack(StoreState& s, std::vector<Change>& changes, ZEBStoreError* error) {
+    try {
+        return ApplyChanges(s, changes, error);
+    } catch (...) {
+        s.Rollback();
+        throw;
+    }
+}
+
 static bool ApplyChanges(StoreState& s, std::vector<Change>& changes, ZEBStoreError* error) {
     if (!s.Begin(error)) return false;
     for (Change& c : changes) {
@@ -1219,9 +1315,10 @@ bool IZEBStore::Reset(const IZEBCatalogEntry* entry, int id, ZEBStoreError* erro
             changes.push_back(std::move(c));
         }
         if (changes.empty() && entry != nullptr)
-            return Fail(error, ZEBSTORE_NOT_FOUND, s.path + ": no " + std::string(entry->Name()) + " table" +
-                                                       (id >= 0 ? " " + std::to_string(id) : std::string()) + " stored");
-        if (!ApplyChanges(s, changes, error)) return false;
+            return Fail(error, ZEBSTORE_NOT_FOUND,
+                        s.path + ": no " + std::string(entry->Name()) + " table" +
+                            (id >= 0 ? " " + std::to_string(id) : std::string()) + " stored");
+        if (!ApplyChangesOrRollBack(s, changes, error)) return false;
     } catch (...) {
         return Fail(error, ZEBSTORE_NO_MEMORY, m_impl->path + ": out of memory");
     }
@@ -1329,7 +1426,8 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
             }
             for (Json::ArrayIndex r = 0; r < list.size(); ++r) {
                 if (arrayForm ? !list[r].isArray() : !list[r].isObject()) {
-                    bad(pointer + "/" + member + "/" + std::to_string(r), path + "." + member + "[" + std::to_string(r) + "]",
+                    bad(pointer + "/" + member + "/" + std::to_string(r),
+                        path + "." + member + "[" + std::to_string(r) + "]",
                         arrayForm ? "not an array" : "not an object");
                     shapeOk = false;
                 }
@@ -1361,7 +1459,8 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
         }
         c.used = rows.size() < static_cast<Json::ArrayIndex>(c.count) ? static_cast<int>(rows.size()) : c.count;
         if (hasDefaults)
-            c.defused = defaults.size() < static_cast<Json::ArrayIndex>(c.count) ? static_cast<int>(defaults.size()) : c.count;
+            c.defused =
+                defaults.size() < static_cast<Json::ArrayIndex>(c.count) ? static_cast<int>(defaults.size()) : c.count;
         else
             c.defused = stored.exists ? stored.defused : c.used;
 
@@ -1373,7 +1472,8 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
             if (r < base.rows[kCommitted].size()) base.rows[kCommitted][r].clear();
         c.committed.reset(new Records(*entry));
         c.defaults.reset(new Records(*entry));
-        if (!ReadRows(*entry, c.count, &base, hasDefaults ? &defaults : nullptr, *c.committed, *c.defaults, s.path, error))
+        if (!ReadRows(*entry, c.count, &base, hasDefaults ? &defaults : nullptr, *c.committed, *c.defaults, s.path,
+                      error))
             return false;
         for (Json::ArrayIndex r = 0; r < rows.size() && r < static_cast<Json::ArrayIndex>(c.count); ++r) {
             void* def = c.defaults->At(r);
@@ -1414,7 +1514,7 @@ bool IZEBStore::Import(const Json::Value& profile, Json::Value* findings, ZEBSto
             if (!findings->isArray()) *findings = Json::Value(Json::arrayValue);
             for (const Json::Value& f : found) findings->append(f);
         }
-        if (!read || !ApplyChanges(*m_impl, changes, error)) {
+        if (!read || !ApplyChangesOrRollBack(*m_impl, changes, error)) {
             if (error != nullptr) error->message += "; nothing was applied";
             return false;
         }
@@ -1480,7 +1580,8 @@ bool IZEBStore::Verify(std::vector<std::string>* problems, ZEBStoreError* error)
             for (int kind : {kDefault, kCommitted}) {
                 for (int i = 0; i < stored.count; ++i) {
                     const std::string& text = stored.rows[kind][static_cast<size_t>(i)];
-                    const std::string where = name + ": " + (kind == kDefault ? "default row " : "row ") + std::to_string(i);
+                    const std::string where =
+                        name + ": " + (kind == kDefault ? "default row " : "row ") + std::to_string(i);
                     if (text.empty()) {
                         found.push_back(where + " is missing");
                         if (kind == kDefault) defaults.Add(nullptr);

@@ -17,10 +17,10 @@ struct IZEBCatalogTable::Rows {
     std::vector<void*> kept;
     std::vector<unsigned char> lost;  // 1: the working row lost a value to a memory failure
     bool valid = false;
-    bool hold = false;          // keep the replaced rows after StoreRows too
-    bool keptCount = false;     // keptCountCommitted holds the count before the kept commits
+    bool hold = false;       // keep the replaced rows after StoreRows too
+    bool keptCount = false;  // keptCountCommitted holds the count before the kept commits
     int keptCountCommitted = 0;
-    bool copyFailed = false;    // an UpdateRow(i, 1) of the commit under way could not copy
+    bool copyFailed = false;  // an UpdateRow(i, 1) of the commit under way could not copy
 };
 
 namespace {
@@ -209,9 +209,7 @@ bool IZEBCatalogTable::IsRowUnchanged(int index) {
     return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
 }
 
-void IZEBCatalogTable::OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) {
-    Notify(id, result, changed);
-}
+void IZEBCatalogTable::OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) { Notify(id, result, changed); }
 
 void IZEBCatalogTable::Notify(int id, int* result, const u8* changed) {
     IZEBCatalogTableListener* listener;

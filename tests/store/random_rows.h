@@ -58,7 +58,8 @@ class RandomRows {
                 if (it.name() == "$schema") continue;  // names the document's schema, no member
                 // Media addresses that parse, most of the time: an unusable one is left out of the written form.
                 if (it.name() == "uri" && (*it)["type"].asString() == "string" && Below(3) != 0)
-                    out["uri"] = "rtsp://10.0.0." + std::to_string(1 + Below(250)) + ":554/s" + std::to_string(Below(9));
+                    out["uri"] =
+                        "rtsp://10.0.0." + std::to_string(1 + Below(250)) + ":554/s" + std::to_string(Below(9));
                 else
                     out[it.name()] = Value(*it);
             }

@@ -2,7 +2,6 @@
 // that are not sound stores are refused untouched, one opener at a time,
 // durable commits, transactions, factory reset, verify, threads.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -210,6 +209,46 @@ TEST(StoreRestart, AnEmptiedTextStaysEmptyOverItsDefault) {
     EXPECT_EQ(rows[0]["CommName"].asString(), "tovsek");
 }
 
+TEST(StoreRestart, AChangedRowCountKeepsTheRowsThatFit) {
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    const IZEBCatalogEntry& entry = *IZEBCatalog::Find("ZEBCFG_SYS");
+    Json::Value defaults =
+        zebtest::Parse(R"([{"Language": 1}, {"Language": 2}, {"Language": 3}, {"Language": 4}, {"Language": 5}])");
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        IZEBCatalogTable* table = store->Attach(entry, 0, 3, nullptr, nullptr, &defaults);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows = zebtest::Parse(R"([{"Language": 11}, {"Language": 12}, {"Language": 13}])");
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);
+    }
+    struct Step {
+        unsigned count;
+        std::vector<int> languages;  // committed rows after attaching with `count`
+        int used;
+    };
+    // Larger: the new rows at their reset values (only the three default
+    // rows of the table's size were stored, and no defaults are given now),
+    // then smaller, then as stored.
+    const Step steps[] = {{5, {11, 12, 13, 0, 0}, 3}, {2, {11, 12}, 2}, {0, {11, 12}, 2}};
+    for (const Step& step : steps) {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ZEBStoreError error;
+        IZEBCatalogTable* table = store->Attach(entry, 0, step.count, nullptr, &error);
+        ASSERT_NE(table, nullptr) << error.message;
+        ASSERT_EQ(static_cast<size_t>(table->GetCount()), step.languages.size());
+        EXPECT_EQ(table->GetCountUsed(), step.used);
+        for (size_t i = 0; i < step.languages.size(); ++i)
+            EXPECT_EQ(static_cast<ZEBCFG_SYS*>(table->GetCommittedRow(static_cast<int>(i)))->Language,
+                      step.languages[i])
+                << step.count << " row " << i;
+        EXPECT_EQ(store->Attach(entry, 0, 7, nullptr, &error), nullptr);  // attached already with another count
+        EXPECT_EQ(error.code, ZEBSTORE_BAD_ARGUMENT);
+        EXPECT_TRUE(store->Verify());
+    }
+}
+
 TEST(StoreProfile, ExportThenImportIntoAFreshStoreGivesEqualTables) {
     TempDir dir;
     for (bool withDefaults : {false, true}) {
@@ -281,10 +320,12 @@ TEST(StoreProfile, AProfileWithOneBadTableChangesNothing) {
     const Case cases[] = {
         {"unknown type", head + good + R"(, {"type": "ZEBCFG_NOPE", "id": 0, "rows": []}]})", "/tables/1/type"},
         {"rows not an array", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 0, "rows": {}}]})", "/tables/1/rows"},
-        {"a row not an object", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 2, "rows": [{}, 3]}]})", "/tables/1/rows/1"},
+        {"a row not an object", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 2, "rows": [{}, 3]}]})",
+         "/tables/1/rows/1"},
         {"negative id", head + good + R"(, {"type": "ZEBCFG_NTP", "id": -1, "rows": []}]})", "/tables/1/id"},
         {"the same table twice", head + good + "," + good + "]}", "/tables/1"},
-        {"defaults not an array", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 2, "rows": [], "defaults": 1}]})", "/tables/1/defaults"},
+        {"defaults not an array", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 2, "rows": [], "defaults": 1}]})",
+         "/tables/1/defaults"},
         {"wrong format", R"({"format": "other", "version": 1, "tables": []})", ""},
         {"newer version", R"({"format": "zebconfig-profile", "version": 2, "tables": []})", ""},
         {"no tables", R"({"format": "zebconfig-profile", "version": 1})", ""},
@@ -335,11 +376,18 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
     };
     const Case cases[] = {
         {"empty file", [](const std::string& p) { WriteBytes(p, ""); }, ZEBSTORE_NOT_DATABASE, "empty"},
-        {"text file", [](const std::string& p) { WriteBytes(p, "[network]\naddress = 10.0.0.1\n"); }, ZEBSTORE_NOT_DATABASE, "text file"},
-        {"zero bytes", [](const std::string& p) { WriteBytes(p, std::string(8192, '\0')); }, ZEBSTORE_NOT_DATABASE, "zero bytes"},
-        {"another program's database", [](const std::string& p) { RunSql(p, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); },
-         ZEBSTORE_NOT_DATABASE, "another program"},
-        {"newer format", [&](const std::string& p) { WriteBytes(p, soundBytes); RunSql(p, "PRAGMA user_version=2;"); },
+        {"text file", [](const std::string& p) { WriteBytes(p, "[network]\naddress = 10.0.0.1\n"); },
+         ZEBSTORE_NOT_DATABASE, "text file"},
+        {"zero bytes", [](const std::string& p) { WriteBytes(p, std::string(8192, '\0')); }, ZEBSTORE_NOT_DATABASE,
+         "zero bytes"},
+        {"another program's database",
+         [](const std::string& p) { RunSql(p, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }, ZEBSTORE_NOT_DATABASE,
+         "another program"},
+        {"newer format",
+         [&](const std::string& p) {
+             WriteBytes(p, soundBytes);
+             RunSql(p, "PRAGMA user_version=2;");
+         },
          ZEBSTORE_NEWER_FORMAT, "newer"},
         {"truncated", [&](const std::string& p) { WriteBytes(p, soundBytes.substr(0, soundBytes.size() / 2)); },
          ZEBSTORE_DAMAGED, "truncated"},
@@ -348,9 +396,19 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
         {"a row changed behind the store's back",
          [&](const std::string& p) {
              WriteBytes(p, soundBytes);
-             RunSql(p, "UPDATE rows SET json = replace(json, '}', ',\"x\":1}') WHERE type = 'ZEBCFG_NTP' AND kind = 0 AND row = 1;");
+             RunSql(p,
+                    "UPDATE rows SET json = replace(json, '}', ',\"x\":1}') WHERE type = 'ZEBCFG_NTP' AND kind = 0 AND "
+                    "row = 1;");
          },
          ZEBSTORE_DAMAGED, "checksum"},
+        {"a column renamed in the schema",
+         [&](const std::string& p) {
+             WriteBytes(p, soundBytes);
+             RunSql(p,
+                    "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'defused', 'defusex')"
+                    " WHERE name = 'tables';");
+         },
+         ZEBSTORE_DAMAGED, "not those of a store"},
         {"a page overwritten",
          [&](const std::string& p) {
              std::string bytes = soundBytes;
@@ -419,7 +477,8 @@ TEST(StoreOpen, RecoveryFromAProfileRestoresIt) {
     Json::Value badProfile = zebtest::Parse(R"({"format": "zebconfig-profile", "version": 9, "tables": []})");
     EXPECT_FALSE(IZEBStore::Recover(path, IZEBStore::Options(), &badProfile, &movedTo, nullptr, &error));
     EXPECT_EQ(Bytes(path), "garbage");  // a bad profile moves nothing
-    std::unique_ptr<IZEBStore> store = IZEBStore::Recover(path, IZEBStore::Options(), &profile, &movedTo, nullptr, &error);
+    std::unique_ptr<IZEBStore> store =
+        IZEBStore::Recover(path, IZEBStore::Options(), &profile, &movedTo, nullptr, &error);
     ASSERT_TRUE(store) << error.message;
     EXPECT_EQ(Bytes(movedTo), "garbage");
     Json::Value again;
@@ -481,6 +540,16 @@ TEST(StoreOpen, OneOpenerAtATimeAndALeftoverLockNeverBlocks) {
     EXPECT_TRUE(OpenOk(path));
     close(fds[0]);
     close(fds[1]);
+
+    // Another program that holds the database locked makes it "in use" too.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(IZEBStore::Open(path, IZEBStore::Options(), &error));
+    EXPECT_EQ(error.code, ZEBSTORE_IN_USE) << error.message;
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(OpenOk(path));
 }
 
 // ------------------------------------------------------------------ commits
@@ -617,7 +686,8 @@ TEST(StoreVerify, FindsARowThatNoLongerReadsBackUnchanged) {
     std::vector<std::string> problems;
     EXPECT_FALSE(store->Verify(&problems));
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("ZEBCFG_SYS table 0: row 0 does not read back unchanged"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("ZEBCFG_SYS table 0: row 0 does not read back unchanged"), std::string::npos)
+        << problems[0];
 }
 
 // ------------------------------------------------------------------ threads
@@ -659,7 +729,8 @@ TEST(StoreThreads, CommitsFromSeveralThreadsToSharedAndOwnTables) {
         }
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(failures.load(), 0);
-        for (int t = 0; t < kThreads; ++t) last.emplace(t, CommittedCopies(*store->Find(own, static_cast<unsigned>(t))));
+        for (int t = 0; t < kThreads; ++t)
+            last.emplace(t, CommittedCopies(*store->Find(own, static_cast<unsigned>(t))));
         lastShared = CommittedCopies(*common);
         EXPECT_GT(recorder.Notices().size(), 0u);
     }
@@ -667,8 +738,10 @@ TEST(StoreThreads, CommitsFromSeveralThreadsToSharedAndOwnTables) {
     for (int t = 0; t < kThreads; ++t) {
         IZEBCatalogTable* table = store->Attach(own, static_cast<unsigned>(t), 0);
         ASSERT_NE(table, nullptr);
-        for (int i = 0; i < 2; ++i) EXPECT_TRUE(own.Equals(table->GetCommittedRow(i), last.at(t)[static_cast<size_t>(i)].Get()));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(own.Equals(table->GetCommittedRow(i), last.at(t)[static_cast<size_t>(i)].Get()));
     }
     IZEBCatalogTable* common = store->Attach(shared, 0, 0);
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(shared.Equals(common->GetCommittedRow(i), lastShared[static_cast<size_t>(i)].Get()));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(shared.Equals(common->GetCommittedRow(i), lastShared[static_cast<size_t>(i)].Get()));
 }

@@ -1,7 +1,6 @@
 // `zebcfg store` end to end: the built program on store files in a temporary folder.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +85,7 @@ TEST(StoreTool, ASessionFromInitToVerify) {
 
     // Reading changes the input: findings as 'zebcfg check' prints them, secrets hidden, exit 1.
     r = RunTool(dir, {"store", "set", db, "zebcfg_snmp12", "-"},
-            R"({"ReadComm": "", "WriteComm": 12345, "Enable": 300, "Foo": 1})");
+                R"({"ReadComm": "", "WriteComm": 12345, "Enable": 300, "Foo": 1})");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("Foo: unknown member"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Enable: 300 is outside 0..255, stored as 44"), std::string::npos) << r.out;
@@ -96,7 +95,7 @@ TEST(StoreTool, ASessionFromInitToVerify) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Json::Value rows = zebtest::Parse(r.out);
     EXPECT_EQ(rows[0]["ReadComm"].asString(), "");  // emptied, not the default back
-    EXPECT_EQ(rows[0]["Enable"].asInt(), 44);  // a u8 wraps, as the finding says
+    EXPECT_EQ(rows[0]["Enable"].asInt(), 44);       // a u8 wraps, as the finding says
 
     // A clean set is exit 0 with no output.
     r = RunTool(dir, {"store", "set", db, "ZEBCFG_NTP"}, R"([{"Domain": "pool.example", "Enable": 1}])");
@@ -137,8 +136,8 @@ TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
     for (const auto& [db, says] : {std::make_pair(bad, "not a database"), std::make_pair(locked, "in use")}) {
         const std::string before = Read(db);
         const std::vector<std::vector<std::string>> commands = {
-            {"store", "show", db},          {"store", "show", db, "ZEBCFG_SYS"}, {"store", "set", db, "ZEBCFG_SYS", row},
-            {"store", "export", db},        {"store", "import", db, profile},    {"store", "reset", db},
+            {"store", "show", db},   {"store", "show", db, "ZEBCFG_SYS"}, {"store", "set", db, "ZEBCFG_SYS", row},
+            {"store", "export", db}, {"store", "import", db, profile},    {"store", "reset", db},
             {"store", "verify", db},
         };
         for (const std::vector<std::string>& args : commands) {
@@ -190,9 +189,14 @@ TEST(StoreTool, AProfileThatCannotBeAppliedChangesNothing) {
 
 TEST(StoreTool, UsageErrors) {
     Folder dir;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"store"}, {"store", "frobnicate", "x.db"}, {"store", "show"}, {"store", "set", "x.db"},
-             {"store", "import", "x.db"}, {"store", "verify", "x.db", "extra"}, {"store", "show", "x.db", "--profile", "p"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"store"},
+                                               {"store", "frobnicate", "x.db"},
+                                               {"store", "show"},
+                                               {"store", "set", "x.db"},
+                                               {"store", "import", "x.db"},
+                                               {"store", "verify", "x.db", "extra"},
+                                               {"store", "show", "x.db", "--profile", "p"}}) {
         const Result r = RunTool(dir, args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_EQ(r.out, "");

@@ -30,9 +30,9 @@ class Recorder : public IZEBCatalogTableListener {
 // hook sees the rows it would write.
 class HookedTable : public IZEBCatalogTable {
  public:
-    using IZEBCatalogTable::IZEBCatalogTable;
     using IZEBCatalogTable::DropKept;
     using IZEBCatalogTable::HoldKept;
+    using IZEBCatalogTable::IZEBCatalogTable;
     using IZEBCatalogTable::RestoreKept;
 
     bool fail = false;

@@ -4,6 +4,8 @@
 // format) is left untouched and is exit 2.
 #include "store.h"
 
+#include <ZEBConfig.h>
+#include <ZEBStore.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,9 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ZEBConfig.h>
-#include <ZEBStore.h>
 
 #include "check.h"
 #include "findings.h"
@@ -207,7 +206,8 @@ bool LoadProfile(const std::string& file, Json::Value& profile, std::string& err
     if (!scratch || !scratch->CheckProfile(profile, &findings, &why)) {
         error = InputName(file) + ": " + why.message;
         for (const Json::Value& f : findings)
-            if (f["kind"].asString() == "bad-table") error += "\n  " + f["path"].asString() + ": " + f["message"].asString();
+            if (f["kind"].asString() == "bad-table")
+                error += "\n  " + f["path"].asString() + ": " + f["message"].asString();
         return false;
     }
     return true;
@@ -281,7 +281,8 @@ int Set(const Args& a) {
     Json::Value input;
     if (!ReadJson(file, input, error)) return Fail(error);
     const std::string kind = FormKind(*entry);
-    const bool isRow = kind == "array" ? input.isArray() && !(input.size() > 0 && input[0].isArray()) : input.isObject();
+    const bool isRow =
+        kind == "array" ? input.isArray() && !(input.size() > 0 && input[0].isArray()) : input.isObject();
     Json::Value rows = input;
     if (isRow) {
         rows = Json::Value(Json::arrayValue);
@@ -311,7 +312,8 @@ int Set(const Args& a) {
     const int result = table->Commit(-1, 0);
     if (result & ZEBCFG_TABLE_NOTSTORED) return Fail(db + ": the rows could not be stored; nothing was committed");
     if (result & ZEBCFG_TABLE_NOMEMORY) return Fail("out of memory; nothing was committed");
-    if (result & ZEBCFG_TABLE_INVALID) return Fail(InputName(file) + ": a row failed validation; nothing was committed");
+    if (result & ZEBCFG_TABLE_INVALID)
+        return Fail(InputName(file) + ": a row failed validation; nothing was committed");
 
     // What reading changed, row by row, as 'zebcfg check' tells it. The
     // store keeps an emptied text, so that is no finding here.
@@ -333,8 +335,11 @@ int Set(const Args& a) {
         if (!entry->WriteLossless(written, table->GetCommittedRow(static_cast<int>(i)),
                                   table->GetDefaultRow(static_cast<int>(i))))
             return Fail("out of memory");
-        for (zebcheck::Finding& f : zebcheck::Compare(rows[i], written, schema, options)) {
-            if (!prefix.empty()) f.path = f.path.empty() ? prefix : f.path[0] == '[' ? prefix + f.path : prefix + "." + f.path;
+        // A "$schema" naming the document's schema is no member of the row.
+        const std::string skip = rows[i].isObject() && rows[i].isMember("$schema") ? "$schema" : "";
+        for (zebcheck::Finding& f : zebcheck::Compare(rows[i], written, schema, options, skip)) {
+            if (!prefix.empty())
+                f.path = f.path.empty() ? prefix : f.path[0] == '[' ? prefix + f.path : prefix + "." + f.path;
             text += zebcheck::Text(f) + "\n";
             found = true;
         }
@@ -367,7 +372,8 @@ int Import(const Args& a) {
     if (!store->Import(profile, &findings, &why)) {
         std::string message = InputName(file) + ": " + why.message;
         for (const Json::Value& f : findings)
-            if (f["kind"].asString() == "bad-table") message += "\n  " + f["path"].asString() + ": " + f["message"].asString();
+            if (f["kind"].asString() == "bad-table")
+                message += "\n  " + f["path"].asString() + ": " + f["message"].asString();
         return Fail(message);
     }
     const int written = Emit(FindingLines(findings));
@@ -447,8 +453,8 @@ int RunStore(int argc, char** argv) {
             bool profile, out, id, defaults;
         };
         static const Shape shapes[] = {
-            {"init", 1, 1, true, false, false, false},   {"show", 1, 2, false, false, true, true},
-            {"set", 2, 3, false, false, true, false},    {"export", 1, 1, false, true, false, true},
+            {"init", 1, 1, true, false, false, false},    {"show", 1, 2, false, false, true, true},
+            {"set", 2, 3, false, false, true, false},     {"export", 1, 1, false, true, false, true},
             {"import", 2, 2, false, false, false, false}, {"reset", 1, 2, false, false, true, false},
             {"verify", 1, 1, false, false, false, false}, {"recover", 1, 1, true, false, false, false},
         };
