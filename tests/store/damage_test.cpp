@@ -53,10 +53,7 @@ class StoreFaultDamage : public ::testing::Test {
     // Puts `bytes` in the store's place and opens it. Returns "" when every
     // table it serves holds its stored rows, or when it refuses the file
     // clearly; else what went wrong. `refused` tells which.
-    //
-    // With `anyCode`, the refusal may give any error code, as long as it
-    // names the file.
-    std::string Try(const std::string& bytes, bool* refused, ZEBStoreCode* code = nullptr, bool anyCode = false) {
+    std::string Try(const std::string& bytes, bool* refused, ZEBStoreCode* code = nullptr) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((m_db + suffix).c_str());
         WriteFile(m_db, bytes);
         *refused = false;
@@ -69,7 +66,7 @@ class StoreFaultDamage : public ::testing::Test {
                 if (code) *code = error.code;
                 if (error.message.find("store.db") == std::string::npos)
                     wrong = "the error does not name the file: " + error.message;
-                if (!anyCode && error.code != ZEBSTORE_NOT_DATABASE && error.code != ZEBSTORE_DAMAGED &&
+                if (error.code != ZEBSTORE_NOT_DATABASE && error.code != ZEBSTORE_DAMAGED &&
                     error.code != ZEBSTORE_NEWER_FORMAT)
                     wrong += " unexpected code " + std::to_string(error.code) + ": " + error.message;
             } else {
@@ -80,7 +77,7 @@ class StoreFaultDamage : public ::testing::Test {
                     if (!table) {
                         *refused = true;
                         if (code) *code = e.code;
-                        if (e.code != ZEBSTORE_DAMAGED && !(anyCode && e.message.find("store.db") != std::string::npos))
+                        if (e.code != ZEBSTORE_DAMAGED)
                             wrong += std::string(spec.type) + ": code " + std::to_string(e.code) + ": " + e.message + "; ";
                     } else if (CommittedDigest(*table) != m_digests[t]) {
                         wrong += std::string(spec.type) + " served other rows" +
@@ -188,11 +185,7 @@ TEST_F(StoreFaultDamage, AFlippedByteInARowsTextIsFoundNeverServed) {
 
 // A flipped byte in the text of the store's own schema (a column's name):
 // SQLite's checks pass, the file is not the store's any more.
-//
-// Disabled while the store refuses such a file with ZEBSTORE_IO ("cannot
-// read ZEBCFG_EMAIL table 0: error: no such column: json"), an I/O error
-// where the file is damaged: a caller would retry rather than recover.
-TEST_F(StoreFaultDamage, DISABLED_AFlippedByteInTheSchemaIsFoundAsDamage) {
+TEST_F(StoreFaultDamage, AFlippedByteInTheSchemaIsFoundAsDamage) {
     std::string bytes = m_bytes;
     size_t at = bytes.find("json TEXT");
     ASSERT_NE(std::string::npos, at);
@@ -217,8 +210,7 @@ TEST_F(StoreFaultDamage, RandomFlippedBytesAreFoundOrHarmlessNeverServed) {
         size_t at = random() % bytes.size();
         bytes[at] = static_cast<char>(bytes[at] ^ (1 + random() % 255));
         bool refused = false;
-        // Which error a damaged schema gives is the business of the test below.
-        ASSERT_EQ("", Try(bytes, &refused, nullptr, true)) << "byte " << at << " (seed " << seed << ")";
+        ASSERT_EQ("", Try(bytes, &refused)) << "byte " << at << " (seed " << seed << ")";
         if (refused) {
             ++refusedCount;
             if (refusedCount <= 3) Recover(bytes);
