@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
     bench::RegisterRecords();
     bench::RegisterTables();
     bench::RegisterCommands();
+    bench::RegisterStore();
     bench::RegisterCheck();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -28,6 +28,7 @@ inline benchmark::internal::Benchmark* Add(const std::string& name, std::functio
 void RegisterRecords();
 void RegisterTables();
 void RegisterCommands();
+void RegisterStore();
 void RegisterCheck();
 
 }  // namespace bench

@@ -1,0 +1,333 @@
+// The store: what a durable commit costs beside the conventional way of
+// keeping a configuration file by hand, how many fsyncs it makes, and how
+// attaching, exporting and importing grow with the tables and rows.
+//
+//   STORE/CommitOneRow/lib         one changed row of ZEBCFG_SYS committed to a store file
+//   STORE/CommitOneRow/hand        the same edit and commit on a table outside any store, its
+//                                  rows then written to a temporary file, fsynced, renamed over
+//                                  the old file, and the folder fsynced
+//   STORE/CommitOneRow/fsyncs      no time: its label "fsyncs=F" gives the fsyncs (file and
+//                                  folder syncs) a commit makes, counted through the fault VFS
+//   STORE/AttachAll                opening a store that holds every catalogue record and
+//                                  attaching them all (label "tables=N")
+//   STORE/ExportAll, STORE/ImportAll   the profile of all of them, out and in
+//   STORE/Rows{Attach,Export,Import,Commit}/<n>   one ZEBCFG_ETH table of n rows (10 .. 10,000):
+//                                  opening and attaching it, exporting it, importing it,
+//                                  committing a change to every row
+//
+// Every store benchmark waits on the disk, so each measures real time. The
+// files lie in TMPDIR (default /tmp). bench/compare prints the ratios.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "../tests/store/faultvfs.h"
+#include "ZEBCatalogTable.h"
+#include "ZEBStore.h"
+#include "suite.h"
+
+namespace {
+
+// A scratch folder for the benchmark's files, removed at exit.
+const std::string& Folder() {
+    static struct Dir {
+        std::string path;
+        Dir() {
+            const char* base = getenv("TMPDIR");
+            std::string pattern = std::string(base && *base ? base : "/tmp") + "/zebstorebench-XXXXXX";
+            if (mkdtemp(&pattern[0])) path = pattern;
+        }
+        ~Dir() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } dir;
+    return dir.path;
+}
+
+std::string FreshPath(const std::string& name) {
+    std::string path = Folder() + "/" + name;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+    return path;
+}
+
+std::unique_ptr<IZEBStore> Open(const std::string& path, const std::string& vfs = "") {
+    IZEBStore::Options options;
+    options.vfs = vfs;
+    return IZEBStore::Open(path, options);
+}
+
+std::string Compact(const Json::Value& value) {
+    static Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        return b;
+    }();
+    return Json::writeString(builder, value);
+}
+
+// Two versions of one ZEBCFG_SYS row, taken in turn, so every commit changes it.
+struct SysEdits {
+    Json::Value rows[2];
+    SysEdits() {
+        for (int i = 0; i < 2; ++i) {
+            rows[i] = Json::Value(Json::arrayValue);
+            rows[i][0]["device_name"] = i ? "recorder-b" : "recorder-a";
+            rows[i][0]["auto_logout"] = i ? 5 : 10;
+        }
+    }
+};
+
+const IZEBCatalogEntry& Sys() { return *IZEBCatalog::Find("ZEBCFG_SYS"); }
+
+void CommitOneRowLib(benchmark::State& state) {
+    auto store = Open(FreshPath("commit.db"));
+    IZEBCatalogTable* table = store ? store->Attach(Sys(), 0, 1) : nullptr;
+    if (!table) return state.SkipWithError("the store cannot open or attach");
+    SysEdits edits;
+    int i = 0;
+    for (auto _ : state) {
+        table->SetTable(edits.rows[i ^= 1]);
+        if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return state.SkipWithError("a commit was not stored");
+    }
+}
+
+// The conventional way: the whole file written anew beside the old one,
+// synced, renamed over it, and the rename made durable by syncing the folder.
+bool WriteFileDurably(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) return false;
+    int dir = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
+
+void CommitOneRowHand(benchmark::State& state) {
+    const std::string path = FreshPath("commit.json");
+    IZEBCatalogTable table(Sys(), 0, 1, 1);
+    SysEdits edits;
+    int i = 0;
+    for (auto _ : state) {
+        table.SetTable(edits.rows[i ^= 1]);
+        table.Commit(-1, 0);
+        Json::Value file;
+        file["type"] = "ZEBCFG_SYS";
+        file["id"] = 0;
+        table.GetCommitted(file["rows"]);
+        if (!WriteFileDurably(path, Compact(file))) return state.SkipWithError("cannot write the file");
+    }
+}
+
+// Fsyncs per commit over a fixed run of commits, counted once: the label
+// must be the same in every repetition to reach bench/compare.
+std::string FsyncsPerCommit() {
+    static std::string label;
+    if (!label.empty()) return label;
+    FaultVfs vfs("zebstorebench-count");
+    vfs.SetRecording(false);
+    {
+        auto store = Open(FreshPath("count.db"), vfs.Name());
+        IZEBCatalogTable* table = store ? store->Attach(Sys(), 0, 1) : nullptr;
+        if (!table) return "";
+        SysEdits edits;
+        const int commits = 1000;  // a few checkpoints among them
+        uint64_t before = vfs.GetCounts().Fsyncs();
+        for (int i = 0; i < commits; ++i) {
+            table->SetTable(edits.rows[i & 1]);
+            if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return "";
+        }
+        char text[64];
+        snprintf(text, sizeof text, "fsyncs=%.3f", static_cast<double>(vfs.GetCounts().Fsyncs() - before) / commits);
+        label = text;
+    }
+    return label;
+}
+
+// The commit through the counting VFS; its label carries the fsyncs a commit makes.
+void CommitOneRowFsyncs(benchmark::State& state) {
+    const std::string label = FsyncsPerCommit();
+    if (label.empty()) return state.SkipWithError("the store cannot commit through the counting VFS");
+    for (auto _ : state) {
+    }
+    state.SetLabel(label);
+}
+
+// A store file that holds every catalogue record, one table of one row each.
+const std::string& AllRecordsStore() {
+    static std::string path;
+    if (path.empty()) {
+        path = FreshPath("all.db");
+        auto store = Open(path);
+        if (store)
+            for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) store->Attach(entry, 0, 1);
+    }
+    return path;
+}
+
+void AttachAll(benchmark::State& state) {
+    const std::string& path = AllRecordsStore();
+    size_t tables = 0;
+    for (auto _ : state) {
+        auto store = Open(path);
+        if (!store) return state.SkipWithError("the store cannot open");
+        tables = 0;
+        for (const IZEBCatalogEntry& entry : IZEBCatalog::All())
+            if (store->Attach(entry, 0, 1)) ++tables;
+    }
+    if (tables != IZEBCatalog::Count()) return state.SkipWithError("not every record attached");
+    state.SetLabel("tables=" + std::to_string(tables));
+}
+
+void ExportAll(benchmark::State& state) {
+    auto store = Open(AllRecordsStore());
+    if (!store) return state.SkipWithError("the store cannot open");
+    Json::Value profile;
+    for (auto _ : state) {
+        profile = Json::Value();
+        if (!store->Export(profile)) return state.SkipWithError("export failed");
+    }
+    state.SetLabel("tables=" + std::to_string(profile["tables"].size()));
+}
+
+// Two profiles of `store` that differ in one member of every table's first row.
+bool TwoProfiles(IZEBStore& store, Json::Value profiles[2]) {
+    if (!store.Export(profiles[0])) return false;
+    profiles[1] = profiles[0];
+    for (Json::Value& table : profiles[1]["tables"]) {
+        Json::Value& row = table["rows"][0];
+        if (!row.isObject()) continue;
+        for (const std::string& name : row.getMemberNames()) {
+            if (row[name].isInt()) {
+                row[name] = row[name].asInt() == 0 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void ImportAll(benchmark::State& state) {
+    const std::string path = FreshPath("import.db");
+    std::filesystem::copy_file(AllRecordsStore(), path);
+    auto store = Open(path);
+    Json::Value profiles[2];
+    if (!store || !TwoProfiles(*store, profiles)) return state.SkipWithError("the store cannot open or export");
+    int i = 0;
+    for (auto _ : state) {
+        if (!store->Import(profiles[i ^= 1])) return state.SkipWithError("import failed");
+    }
+    state.SetLabel("tables=" + std::to_string(profiles[0]["tables"].size()));
+}
+
+// A store file with one ZEBCFG_ETH table of `rows` rows, each a distinct interface.
+std::string EthStore(int rows) {
+    const std::string path = FreshPath("eth" + std::to_string(rows) + ".db");
+    auto store = Open(path);
+    IZEBCatalogTable* table = store ? store->Attach(*IZEBCatalog::Find("ZEBCFG_ETH"), 0, static_cast<unsigned>(rows))
+                                    : nullptr;
+    if (!table) return "";
+    Json::Value json(Json::arrayValue);
+    for (int i = 0; i < rows; ++i) {
+        Json::Value& row = json[i];
+        row["IDX"] = i % 256;
+        row["Name"] = "eth" + std::to_string(i);
+        row["IPv4"] = "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+        row["Mode"] = i % 12;
+    }
+    table->SetTable(json);
+    if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return "";
+    return path;
+}
+
+const IZEBCatalogEntry& Eth() { return *IZEBCatalog::Find("ZEBCFG_ETH"); }
+
+void RowsAttach(benchmark::State& state, int rows) {
+    const std::string path = EthStore(rows);
+    if (path.empty()) return state.SkipWithError("cannot make the store");
+    for (auto _ : state) {
+        auto store = Open(path);
+        if (!store || !store->Attach(Eth(), 0, static_cast<unsigned>(rows))) return state.SkipWithError("attach failed");
+    }
+}
+
+void RowsExport(benchmark::State& state, int rows) {
+    const std::string path = EthStore(rows);
+    auto store = path.empty() ? nullptr : Open(path);
+    if (!store) return state.SkipWithError("cannot make the store");
+    Json::Value profile;
+    for (auto _ : state) {
+        profile = Json::Value();
+        if (!store->Export(profile)) return state.SkipWithError("export failed");
+    }
+}
+
+void RowsImport(benchmark::State& state, int rows) {
+    const std::string path = EthStore(rows);
+    auto store = path.empty() ? nullptr : Open(path);
+    Json::Value profiles[2];
+    if (!store || !TwoProfiles(*store, profiles)) return state.SkipWithError("cannot make the store");
+    // Every row differs between the two.
+    for (Json::Value& row : profiles[1]["tables"][0]["rows"]) row["Mode"] = (row["Mode"].asInt() + 1) % 12;
+    int i = 0;
+    for (auto _ : state) {
+        if (!store->Import(profiles[i ^= 1])) return state.SkipWithError("import failed");
+    }
+}
+
+void RowsCommit(benchmark::State& state, int rows) {
+    const std::string path = EthStore(rows);
+    auto store = path.empty() ? nullptr : Open(path);
+    IZEBCatalogTable* table = store ? store->Attach(Eth(), 0, static_cast<unsigned>(rows)) : nullptr;
+    if (!table) return state.SkipWithError("cannot make the store");
+    Json::Value versions[2];
+    table->GetTable(versions[0]);
+    versions[1] = versions[0];
+    for (Json::Value& row : versions[1]) row["Mode"] = (row["Mode"].asInt() + 1) % 12;
+    int i = 0;
+    for (auto _ : state) {
+        table->SetTable(versions[i ^= 1]);
+        if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return state.SkipWithError("a commit was not stored");
+    }
+}
+
+}  // namespace
+
+void bench::RegisterStore() {
+    // Without a working store (not built in yet) there is nothing to measure.
+    ZEBStoreError error;
+    if (!IZEBStore::Open(":memory:", IZEBStore::Options(), &error)) {
+        fprintf(stderr, "store benchmarks left out: %s\n", error.message.c_str());
+        return;
+    }
+    bench::Add("STORE/CommitOneRow/lib", CommitOneRowLib)->UseRealTime();
+    bench::Add("STORE/CommitOneRow/hand", CommitOneRowHand)->UseRealTime();
+    bench::Add("STORE/CommitOneRow/fsyncs", CommitOneRowFsyncs)->UseRealTime();
+    bench::Add("STORE/AttachAll", AttachAll)->UseRealTime();
+    bench::Add("STORE/ExportAll", ExportAll)->UseRealTime();
+    bench::Add("STORE/ImportAll", ImportAll)->UseRealTime();
+    const struct {
+        const char* name;
+        void (*body)(benchmark::State&, int);
+    } ops[] = {{"RowsAttach", RowsAttach}, {"RowsExport", RowsExport}, {"RowsImport", RowsImport}, {"RowsCommit", RowsCommit}};
+    for (const auto& op : ops) {
+        for (int rows : {10, 100, 1000, 10000}) {
+            auto body = op.body;
+            bench::Add(std::string("STORE/") + op.name + "/" + std::to_string(rows),
+                       [body, rows](benchmark::State& state) { body(state, rows); })
+                ->UseRealTime();
+        }
+    }
+}
