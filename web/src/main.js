@@ -4,6 +4,7 @@
 import './style.css';
 import { api, ApiError, getToken, setToken, listenEvents } from './api.js';
 import { renderRow } from './form.js';
+import { isScheduleSchema, segmentCount, decodeRun, formatTime } from './schedule.js';
 import {
   h,
   clear,
@@ -158,8 +159,9 @@ function buildShell() {
     search,
     list,
   );
-  app.append(header, h('div', { class: 'layout' }, aside, main));
-  shell = { search, list, main, live, aside };
+  const layout = h('div', { class: 'layout' }, aside, main);
+  app.append(header, layout);
+  shell = { search, list, main, live, aside, layout };
   fillList();
 }
 
@@ -186,6 +188,7 @@ function route() {
   if (!shell) return;
   const hash = decodeURIComponent(location.hash || '');
   const m = /^#\/record\/([A-Za-z0-9_]+)$/.exec(hash);
+  shell.layout.classList.toggle('has-record', !!m);
   document.getElementById('nav-records').removeAttribute('aria-current');
   document.getElementById('nav-device').removeAttribute('aria-current');
   if (hash === '#/device') {
@@ -415,7 +418,7 @@ class Editor {
     this.revertBtn.disabled = !dirty;
 
     clear(this.pending);
-    const changes = diffLeaves(this.committed, this.rows);
+    const changes = expandSchedules(this.schema, diffLeaves(this.committed, this.rows));
     this.pending.append(h('h2', { id: 'pending-title', text: `Pending changes (${changes.length})` }));
     if (!changes.length) this.pending.append(h('p', { class: 'hint', text: 'None: the form shows the committed rows.' }));
     else {
@@ -423,7 +426,8 @@ class Editor {
       for (const c of changes.slice(0, 200)) {
         const [row, ...rest] = c.tokens;
         const secret = hasSecret(rest);
-        ul.append(h('li', {}, h('code', { text: `row ${row} ${readablePath(rest) || '(row)'}` }), `: ${show(c.before, secret)} → ${show(c.after, secret)}`));
+        const what = c.text || `${show(c.before, secret)} → ${show(c.after, secret)}`;
+        ul.append(h('li', {}, h('code', { text: `row ${row} ${readablePath(rest) || '(row)'}` }), `: ${what}`));
       }
       if (changes.length > 200) ul.append(h('li', { text: `… and ${changes.length - 200} more` }));
       this.pending.append(ul);
@@ -524,7 +528,7 @@ class Editor {
 
   offerNewRows(theirs, why) {
     const newRows = theirs.body.rows || [];
-    const changed = diffLeaves(this.committed, newRows);
+    const changed = expandSchedules(this.schema, diffLeaves(this.committed, newRows));
     const mine = diffLeaves(this.committed, this.rows);
     const mineKeys = new Set(mine.map((c) => c.tokens.join('/')));
     const box = h('div', {
@@ -541,7 +545,8 @@ class Editor {
       const [row, ...rest] = c.tokens;
       const secret = hasSecret(rest);
       const both = mineKeys.has(c.tokens.join('/'));
-      ul.append(h('li', { class: both ? 'both' : null }, h('code', { text: `row ${row} ${readablePath(rest) || '(row)'}` }), `: ${show(c.before, secret)} → ${show(c.after, secret)}`, both ? ' (you changed it too)' : ''));
+      const what = c.text || `${show(c.before, secret)} → ${show(c.after, secret)}`;
+      ul.append(h('li', { class: both ? 'both' : null }, h('code', { text: `row ${row} ${readablePath(rest) || '(row)'}` }), `: ${what}`, both ? ' (you changed it too)' : ''));
     }
     if (!changed.length) ul.append(h('li', { text: 'nothing that this form shows (the table was committed again)' }));
     box.append(
@@ -645,6 +650,44 @@ class Editor {
       this.message(failed(err, 'Reading the newer rows'), 'error');
     }
   }
+}
+
+// The schema node at tokens below a row.
+function schemaAt(schema, tokens) {
+  let s = schema;
+  for (const t of tokens) {
+    if (!s) return null;
+    if (s.properties && Object.prototype.hasOwnProperty.call(s.properties, t)) s = s.properties[t];
+    else if (s.prefixItems && /^\d+$/.test(t)) s = s.prefixItems[Number(t)];
+    else if (s.items && /^\d+$/.test(t)) s = s.items;
+    else return null;
+  }
+  return s;
+}
+
+// A changed run of day schedules reads as the segments that changed, not as
+// two Base64 texts.
+function expandSchedules(schema, changes) {
+  const out = [];
+  for (const c of changes) {
+    const s = schemaAt(schema, c.tokens.slice(1));
+    if (!isScheduleSchema(s)) {
+      out.push(c);
+      continue;
+    }
+    const n = segmentCount(s);
+    const a = decodeRun(c.before ?? '', n);
+    const b = decodeRun(c.after ?? '', n);
+    if (!a || !b) {
+      out.push(c);
+      continue;
+    }
+    const seg = (x) => `${formatTime(x.tms)}–${formatTime(x.tme)} mask ${x.mask}`;
+    for (let i = 0; i < n; i++) {
+      if (!equal(a[i], b[i])) out.push({ tokens: [...c.tokens, `segment ${i}`], text: `${seg(a[i])} → ${seg(b[i])}` });
+    }
+  }
+  return out;
 }
 
 function describeRows(ev) {

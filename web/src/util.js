@@ -8,6 +8,7 @@ export function h(tag, attrs, ...children) {
     if (k.startsWith('on') && typeof v === 'function') el.addEventListener(k.slice(2), v);
     else if (k === 'class') el.className = v;
     else if (k === 'text') el.textContent = v;
+    else if (k === 'value') el.value = v;
     else if (k in el && typeof v !== 'string') el[k] = v;
     else el.setAttribute(k, v === true ? '' : String(v));
   }
@@ -43,6 +44,7 @@ export function readablePath(tokens) {
   let out = '';
   for (const t of tokens) {
     if (/^\d+$/.test(String(t))) out += `[${t}]`;
+    else if (String(t).startsWith('segment ')) out += ` ${t}`;
     else out += out ? `.${t}` : t;
   }
   return out;
