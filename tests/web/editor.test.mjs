@@ -10,10 +10,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
-import { randomBytes } from 'node:crypto';
 
 function findChromium() {
   if (process.env.ZEB_CHROMIUM && existsSync(process.env.ZEB_CHROMIUM)) return process.env.ZEB_CHROMIUM;
@@ -48,8 +47,8 @@ const zebdLog = [];
 
 async function startZebd() {
   dir = mkdtempSync(join(tmpdir(), 'zeb-web-'));
+  // zebd makes the token file (owner-only) and tells where it is.
   const tokenFile = join(dir, 'token');
-  writeFileSync(tokenFile, randomBytes(24).toString('hex') + '\n', { mode: 0o600 });
   zebd = spawn(
     process.env.ZEBD,
     ['--store', join(dir, 'store.db'), '--listen', '127.0.0.1:0', '--token-file', tokenFile, '--web', process.env.ZEB_WEB_DIST],
@@ -156,6 +155,15 @@ async function openRecord(page, type) {
 
 const field = (page, ptr) => page.locator(`.record-form [data-ptr="${ptr}"]`).first();
 
+// Form controls without a label of their own.
+function unlabelled(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('input, select, textarea')]
+      .filter((el) => !(el.labels && el.labels.length) && !el.getAttribute('aria-label') && !el.getAttribute('aria-labelledby'))
+      .map((el) => el.outerHTML.slice(0, 100)),
+  );
+}
+
 async function commit(page) {
   await page.locator('#commit').click();
   await page.locator('.banner.ok, .banner.error').first().waitFor();
@@ -201,6 +209,7 @@ test('bond mode 9: the finding appears beside the field, and the commit stores 6
   assert.match(pending, /row 0 EthList\[2\]\.Bond: 0 → 9/);
   const before = await config('ZEBCFG_NETWORK');
   assert.equal(before.body.rows[0].BondMode, 2, 'nothing is committed before the click');
+  assert.deepEqual(await unlabelled(page), []);
   await shoot(page, 'record-network-finding');
 
   await commit(page);
@@ -249,6 +258,7 @@ test('a segment drawn on the week grid and one placed by keyboard are stored wit
   const mask = page.getByLabel('Tuesday segment 1 (stored #6) mask');
   await mask.fill('5');
   await mask.press('Tab');
+  assert.deepEqual(await unlabelled(page), []);
   await shoot(page, 'record-schedule-week', '.week');
 
   await commit(page);
@@ -284,6 +294,25 @@ test('a mask bit toggled in the grid is stored in its word', async () => {
   assert.equal(area.num, before.num);
   assert.equal(area.mask[1], (before.mask[1] | 32) >>> 0);
   assert.deepEqual(area.mask.filter((_, i) => i !== 1), before.mask.filter((_, i) => i !== 1));
+  await page.context().close();
+});
+
+test('secrets are password fields, shown on request and hidden in the pending changes', async () => {
+  const page = await newPage();
+  await signIn(page);
+  await openRecord(page, 'ZEBCFG_SNMP');
+  const wrap = field(page, '/SNMP12/ReadComm');
+  const input = wrap.locator('input');
+  assert.equal(await input.getAttribute('type'), 'password');
+  await input.fill('s3cr3t-community');
+  await page.locator('#pending-list li', { hasText: 'SNMP12.ReadComm' }).waitFor();
+  const pending = await page.locator('#pending-list').innerText();
+  assert.match(pending, /SNMP12\.ReadComm: \(hidden\) → \(hidden\)/);
+  assert.doesNotMatch(await page.locator('body').innerText(), /s3cr3t-community/);
+  await wrap.getByRole('button', { name: 'Show ReadComm' }).click();
+  assert.equal(await input.getAttribute('type'), 'text');
+  await commit(page);
+  assert.equal((await config('ZEBCFG_SNMP')).body.rows[0].SNMP12.ReadComm, 's3cr3t-community');
   await page.context().close();
 });
 
