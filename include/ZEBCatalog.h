@@ -44,6 +44,7 @@ class ZEB_API IZEBCatalogEntry {
         bool (*equals)(const void* a, const void* b);
         bool (*exchange)(Json::Value& json, void* rec, int mode, const void* def);
         bool (*schema)(Json::Value& out);
+        bool (*lossless)(Json::Value& json, void* rec, const void* def);
     };
 
     constexpr IZEBCatalogEntry(const char* name, const char* description, const Ops& ops)
@@ -71,6 +72,14 @@ class ZEB_API IZEBCatalogEntry {
      * 3 reset), with `def` as the default record when not null. False for a
      * null record or when memory ran out on the way. */
     bool Exchange(Json::Value& json, void* rec, int mode, const void* def = nullptr) const;
+    /* The written form (mode 0) plus, as "", every text member that is empty
+     * in `rec` while its default (of `def` when given, else the built-in
+     * reset value) is not, so that reading the result onto a reset record
+     * gives back `rec` exactly. Where a record's own rule leaves a nested
+     * record out of its written form (an unusable URI), the lossless form
+     * keeps it whenever it holds more than a reset gives. Members with no
+     * JSON form stay outside. False for a null record or when memory ran out. */
+    bool WriteLossless(Json::Value& json, void* rec, const void* def = nullptr) const;
     /* A JSON Schema (draft 2020-12) of the record's written form: members,
      * JSON types, ranges and built-in defaults, drawn from the same field
      * list as the exchange. False (and `out` untouched) when memory ran out. */
@@ -121,6 +130,8 @@ class ZEB_API IZEBCatalogRecord {
     /* The entry's Exchange on this record; `def`, when given, must be of the
      * same entry (else false and nothing happens). */
     bool Exchange(Json::Value& json, int mode, const IZEBCatalogRecord* def = nullptr);
+    /* The entry's WriteLossless on this record, with the same rule for `def`. */
+    bool WriteLossless(Json::Value& json, const IZEBCatalogRecord* def = nullptr);
     /* Copies `other` (of the same entry) into this record. */
     bool CopyFrom(const IZEBCatalogRecord& other);
     /* Equal records of the same entry. */

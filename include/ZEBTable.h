@@ -24,8 +24,10 @@
  *  - Commit's result word starts as the caller's `result`; the base adds
  *    ZEBCFG_TABLE_INVALID when validation fails and ZEBCFG_TABLE_NOMEMORY
  *    when it cannot allocate its change marks (it then commits nothing and
- *    sends no notification). Every other bit is the caller's and the
- *    notification's.
+ *    sends no notification), and whatever bits StoreCommit gives when a
+ *    derived class could not make the commit lasting (ZEBCFG_TABLE_NOTSTORED:
+ *    the commit is undone, nobody is notified). Every other bit is the
+ *    caller's and the notification's.
  *
  * Threads: one lock, s_mutex, shared by all tables of the process, is held
  * for the whole of every row operation (SetTable .. RecallDefault), so the
@@ -47,6 +49,7 @@
 /* Bits the base adds to Commit's result word. */
 #define ZEBCFG_TABLE_INVALID 32  /* a row failed validation; nothing was committed */
 #define ZEBCFG_TABLE_NOMEMORY 64 /* no memory for the change marks; nothing was committed */
+#define ZEBCFG_TABLE_NOTSTORED 128 /* the rows could not be stored; nothing was committed */
 
 #ifdef __cplusplus
 
@@ -129,6 +132,15 @@ class ZEB_API IZEBCFGTable : public CJXObject {
 
     /* The lock of all tables' row operations. */
     static CJXMutex s_mutex;
+
+    /* Called by Commit under the lock once the committed rows are the new
+     * ones (UpdateRow(i, 1) done for each row committed, CountCommitted =
+     * CountUsed) and before the notification, with the change marks
+     * (`rows` of them). 0 lets the commit stand. Any other value undoes it:
+     * the derived class has already put its committed rows back, the base
+     * puts CountCommitted back, adds the value to the result word and
+     * notifies nobody. The default returns 0. */
+    virtual int StoreCommit(const u8* changed, int rows);
 
  private:
     typedef void (IZEBCFGTable::*RowSlot)(Json::Value& json, int index);

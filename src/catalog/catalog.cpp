@@ -30,6 +30,10 @@ bool IZEBCatalogEntry::Exchange(Json::Value& json, void* rec, int mode, const vo
     return m_ops.exchange(json, rec, mode, def);
 }
 
+bool IZEBCatalogEntry::WriteLossless(Json::Value& json, void* rec, const void* def) const {
+    return m_ops.lossless(json, rec, def);
+}
+
 bool IZEBCatalogEntry::Schema(Json::Value& out) const {
     try {
         Json::Value s(Json::objectValue);
@@ -79,6 +83,11 @@ IZEBCatalogRecord& IZEBCatalogRecord::operator=(IZEBCatalogRecord&& other) noexc
 bool IZEBCatalogRecord::Exchange(Json::Value& json, int mode, const IZEBCatalogRecord* def) {
     if (def != nullptr && (def->m_entry != m_entry || def->m_rec == nullptr)) return false;
     return m_entry->Exchange(json, m_rec, mode, def != nullptr ? def->m_rec : nullptr);
+}
+
+bool IZEBCatalogRecord::WriteLossless(Json::Value& json, const IZEBCatalogRecord* def) {
+    if (def != nullptr && (def->m_entry != m_entry || def->m_rec == nullptr)) return false;
+    return m_entry->WriteLossless(json, m_rec, def != nullptr ? def->m_rec : nullptr);
 }
 
 bool IZEBCatalogRecord::CopyFrom(const IZEBCatalogRecord& other) {

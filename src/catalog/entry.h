@@ -43,6 +43,16 @@ struct CatalogOps {
             return false;
         }
     }
+    static bool WriteLossless(Json::Value& json, void* rec, const void* def) noexcept {
+        if (rec == nullptr) return false;
+        try {
+            Record<REC>::Exchange(json, Typed(rec), 0, Typed(def));
+            Record<REC>::Lossless(json, Typed(rec), Typed(def));
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     static bool BuildSchema(Json::Value& out) noexcept {
         try {
             Json::Value s = schema::Nested<REC>();
@@ -57,7 +67,8 @@ struct CatalogOps {
 template <class REC>
 constexpr IZEBCatalogEntry::Ops OpsOf() {
     using O = CatalogOps<REC>;
-    return {sizeof(REC), &O::Create, &O::Destroy, &O::Clear, &O::Copy, &O::Equals, &O::Exchange, &O::BuildSchema};
+    return {sizeof(REC), &O::Create, &O::Destroy, &O::Clear, &O::Copy, &O::Equals, &O::Exchange, &O::BuildSchema,
+            &O::WriteLossless};
 }
 
 }  // namespace zeb

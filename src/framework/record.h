@@ -30,14 +30,14 @@
 //                                                  record's Exchange says so
 //
 // Each visitor below walks that list for one purpose: the four exchange
-// modes, clearing, deep copying, deep comparison and the holder's plain
-// comparison. A default given in the list is the built-in one; during an
+// modes, clearing, deep copying, deep comparison, the holder's plain
+// comparison and the lossless additions to a written form. A default given in the list is the built-in one; during an
 // exchange with a default record the same field of that record wins. The
 // catalogue's SchemaVisitor (src/catalog/schema.h) walks the same list to
 // describe the JSON form, so a new step needs a method there as well.
 //
 // Besides Fields, Record<REC> offers the record's operations as statics
-// (Exchange, Clear, Copy, Equals), so that a record nested in another is
+// (Exchange, Clear, Copy, Equals, Lossless), so that a record nested in another is
 // handled by its own functions, custom rules included. DeepOps forwards them
 // to the record's C functions and exchanger; PlainOps serves plain values.
 #ifndef ZEB_FRAMEWORK_RECORD_H
@@ -285,6 +285,125 @@ bool PlainSame(const S& a, const S& b) {
     return v.same;
 }
 
+// ------------------------------------------------------------------ the lossless form
+// The written form leaves an empty text out, and reading onto a reset record
+// then brings the text's default back. The lossless form is the written
+// form plus, as "", every text that is empty where its default (of the
+// default record, else the built-in one) is not. A record whose own rules
+// leave a nested member out of its written form says in its Lossless what
+// the lossless form adds for it.
+
+// Whether `rec` holds what a reset with `def` gives it, field by field, for
+// records made of numbers and texts; any other step counts as not reset.
+template <class R>
+struct AtResetVisitor {
+    const R& rec;
+    const R* def;
+    bool same = true;
+
+    template <class T>
+    void num(const char*, T R::*f, Same<T>, Same<T>, Same<T> builtin) {
+        same = same && rec.*f == (def ? def->*f : builtin);
+    }
+    void wide(const char*, u64 R::*f, u64 builtin) { same = same && rec.*f == (def ? def->*f : builtin); }
+    void text(const char*, char* R::*f, const char* builtin) {
+        same = same && CJXString::IsEqual(rec.*f, def ? def->*f : builtin) != 0;
+    }
+    template <class T>
+    void hidden(T R::*) {}
+    template <class... Any>
+    void object(Any...) { same = false; }
+    template <class... Any>
+    void array(Any...) { same = false; }
+    template <class... Any>
+    void objects(Any...) { same = false; }
+    template <class... Any>
+    void keyed(Any...) { same = false; }
+    template <class... Any>
+    void sche(Any...) { same = false; }
+    template <class... Any>
+    void textObjects(Any...) { same = false; }
+    template <class... Any>
+    void embedded(Any...) { same = false; }
+    template <class... Any>
+    void scheIn(Any...) { same = false; }
+};
+
+template <class R>
+bool AtReset(const R& rec, const R* def) {
+    AtResetVisitor<R> v{rec, def};
+    Record<R>::Fields(v);
+    return v.same;
+}
+
+// Adds the lossless texts to `json`, the written form of `rec`. A nested
+// record that wrote nothing (a null member or element) gets its texts all
+// the same; a nested member that the written form left out (by its owner's
+// rule) is left to the owner's Lossless.
+template <class R>
+struct LosslessVisitor {
+    Json::Value& json;
+    R& rec;
+    const R* def;
+
+    static bool Needed(const char* text, const char* dflt) { return prim::Empty(text) && !prim::Empty(dflt); }
+    // Member `key` of the written object, when there is one.
+    Json::Value* Member(const char* key) {
+        if (prim::NoKey(key) || !json.isObject()) return nullptr;
+        return const_cast<Json::Value*>(json.find(key, key + std::strlen(key)));
+    }
+    template <class S>
+    static void Nested(Json::Value& member, S& s, const S* d) {
+        if (member.isObject() || member.isArray() || member.isNull()) Record<S>::Lossless(member, &s, d);
+    }
+
+    template <class T, class... Range>
+    void num(const char*, T R::*, Range...) {}
+    void wide(const char*, u64 R::*, u64) {}
+    void text(const char* key, char* R::*f, const char* builtin) {
+        if (!prim::NoKey(key) && Needed(rec.*f, def ? def->*f : builtin)) prim::AsObject(json)[key] = "";
+    }
+    template <class T>
+    void hidden(T R::*) {}
+    template <class S>
+    void object(const char* key, S R::*f) {
+        if (Json::Value* member = Member(key)) Nested(*member, rec.*f, def ? &(def->*f) : nullptr);
+    }
+    template <class S>
+    void array(const char* key, S R::*f) { object(key, f); }
+    template <class S, std::size_t N>
+    void objects(const char* key, S (R::*f)[N]) {
+        Json::Value* list = Member(key);
+        if (list == nullptr || !list->isArray()) return;
+        for (std::size_t i = 0; i < N && i < list->size(); ++i)
+            Nested((*list)[static_cast<Json::ArrayIndex>(i)], (rec.*f)[i], def ? &(def->*f)[i] : nullptr);
+    }
+    template <class T, std::size_t N, class... Item>
+    void keyed(const char*, T (R::*)[N], Item...) {}
+    template <class S, std::size_t N>
+    void sche(const char*, S (R::*)[N]) {}
+    template <std::size_t N>
+    void textObjects(const char* key, char* (R::*f)[N], const char* inner, const char* builtin) {
+        Json::Value* list = Member(key);
+        if (list == nullptr || !list->isArray()) return;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!Needed((rec.*f)[i], def ? (def->*f)[i] : builtin)) continue;
+            Json::Value& element = prim::AsObject((*list)[static_cast<Json::ArrayIndex>(i)]);
+            element[inner] = "";
+        }
+    }
+    template <class S>
+    void embedded(S R::*) {}
+    template <class S, std::size_t N>
+    void scheIn(const char*, const char*, S (R::*)[N]) {}
+};
+
+template <class R>
+void LosslessFields(Json::Value& json, R& rec, const R* def) {
+    LosslessVisitor<R> v{json, rec, def};
+    Record<R>::Fields(v);
+}
+
 // ------------------------------------------------------------------ record operations by list
 
 template <class R>
@@ -375,6 +494,7 @@ struct DeepOps {
     static bool Clear(R* rec) { return CLEAR(rec) != 0; }
     static bool Copy(R* dst, const R* src) { return COPY(dst, src) != 0; }
     static bool Equals(const R* a, const R* b) { return EQUALS(a, b) != 0; }
+    static void Lossless(Json::Value& json, R* rec, const R* def) { LosslessFields(json, *rec, def); }
 };
 
 // A plain value: zeroed, assigned and compared field by field.
@@ -390,6 +510,7 @@ struct PlainOps {
         return true;
     }
     static bool Equals(const R* a, const R* b) { return a == b || EqualFields(*a, *b); }
+    static void Lossless(Json::Value& json, R* rec, const R* def) { LosslessFields(json, *rec, def); }
 };
 
 // ------------------------------------------------------------------ framework records
@@ -409,6 +530,7 @@ struct CountedForm {
 template <>
 struct Record<JXMASK> : DeepOps<JXMASK, IZEBConfigMask, JXMASK_Clear, JXMASK_Copy, JXMASK_Equals> {
     static constexpr CountedForm kForm{"num", 32768u, 4u, "mask", 32u};
+    static void Lossless(Json::Value&, JXMASK*, const JXMASK*) {}  // no texts
 };
 
 template <>
@@ -416,6 +538,7 @@ struct Record<JXARRAY_UINT>
     : DeepOps<JXARRAY_UINT, IZEBConfigArrayUINT, JXARRAY_UINT_Clear, JXARRAY_UINT_Copy,
               JXARRAY_UINT_Equals> {
     static constexpr CountedForm kForm{"num", 32768u, 0u, "val", 1u};
+    static void Lossless(Json::Value&, JXARRAY_UINT*, const JXARRAY_UINT*) {}  // no texts
 };
 
 // [hour, minute, second, millisecond]; the list drives only the life cycle

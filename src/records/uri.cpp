@@ -13,6 +13,16 @@ void Drop(Json::Value& json, const char* key) {
     IZEBCFGObject::SetValue(json, key, none);
 }
 
+// The full lossless form of a URI that its owner's written form left out
+// or nulled, into `slot`, when reading without it would not give it back.
+void KeepUnusable(Json::Value& slot, ZEBCFG_URI& uri, const ZEBCFG_URI* def) {
+    if (zeb::AtReset(uri, def)) return;
+    Json::Value full(Json::objectValue);
+    IZEBConfigURI::Exchange(full, &uri, 0, def);
+    zeb::LosslessFields(full, uri, def);
+    slot.swap(full);
+}
+
 }  // namespace
 
 // IZEBConfigURI has no default constructor: its constructor, destructor and
@@ -56,6 +66,36 @@ void IZEBConfigURIChannel::Exchange(Json::Value& json, ZEBCFG_CHANURI* rec, int 
             usable = true;
     }
     if (!usable) Drop(json, "uri");
+}
+
+void zeb::Record<ZEBCFG_DEVURI>::Lossless(Json::Value& json, ZEBCFG_DEVURI* rec, const ZEBCFG_DEVURI* def) {
+    LosslessFields(json, *rec, def);
+    if (ZEBCFG_URI_IsEmpty(&rec->uri)) KeepUnusable(prim::AsObject(json)["uri"], rec->uri, def ? &def->uri : nullptr);
+    // A "uri" that reading needs nothing of stays out, as in the written form.
+    if (json.isObject() && json["uri"].isNull()) json.removeMember("uri");
+}
+
+void zeb::Record<ZEBCFG_CHANURI>::Lossless(Json::Value& json, ZEBCFG_CHANURI* rec, const ZEBCFG_CHANURI* def) {
+    LosslessFields(json, *rec, def);
+    Json::Value kept(Json::arrayValue);
+    bool any = false;
+    for (int i = 0; i < kStreams; ++i) {
+        Json::Value& slot = kept[static_cast<Json::ArrayIndex>(i)];
+        ZEBCFG_URI& stream = rec->uri[i];
+        const ZEBCFG_URI* streamDef = def ? &def->uri[i] : nullptr;
+        if (!ZEBCFG_URI_IsEmpty(&stream)) {
+            // Usable: as written, with its lossless texts.
+            slot = json["uri"][static_cast<Json::ArrayIndex>(i)];
+            any = true;
+        } else {
+            KeepUnusable(slot, stream, streamDef);
+            any = any || !slot.isNull();
+        }
+    }
+    if (any)
+        json["uri"].swap(kept);
+    else
+        json.removeMember("uri");
 }
 
 bool ZEBCFG_URI_Alloc(ZEBCFG_URI** out) { return zeb::Alloc(out); }

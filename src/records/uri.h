@@ -19,10 +19,12 @@ struct Record<ZEBCFG_URI> : DeepOps<ZEBCFG_URI, IZEBConfigURI, ZEBCFG_URI_Clear,
     }
 };
 
-// "uri" is dropped from the JSON when the URI is not usable (uri.cpp).
+// "uri" is dropped from the JSON when the URI is not usable (uri.cpp); the
+// lossless form keeps it when it holds more than a reset gives.
 template <>
 struct Record<ZEBCFG_DEVURI>
     : DeepOps<ZEBCFG_DEVURI, IZEBConfigURIDevice, ZEBCFG_DEVURI_Clear, ZEBCFG_DEVURI_Copy, ZEBCFG_DEVURI_Equals> {
+    static void Lossless(Json::Value& json, ZEBCFG_DEVURI* rec, const ZEBCFG_DEVURI* def);
     template <class V>
     static void Fields(V& v) {
         v.object("uri",     &ZEBCFG_DEVURI::uri);
@@ -33,11 +35,13 @@ struct Record<ZEBCFG_DEVURI>
 };
 
 // Unusable stream URIs become null elements of "uri", and "uri" is dropped
-// when none is usable (uri.cpp).
+// when none is usable (uri.cpp); the lossless form keeps each that holds
+// more than a reset gives.
 template <>
 struct Record<ZEBCFG_CHANURI>
     : DeepOps<ZEBCFG_CHANURI, IZEBConfigURIChannel, ZEBCFG_CHANURI_Clear, ZEBCFG_CHANURI_Copy,
               ZEBCFG_CHANURI_Equals> {
+    static void Lossless(Json::Value& json, ZEBCFG_CHANURI* rec, const ZEBCFG_CHANURI* def);
     template <class V>
     static void Fields(V& v) {
         v.objects("uri",      &ZEBCFG_CHANURI::uri);

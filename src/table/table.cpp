@@ -212,7 +212,13 @@ int IZEBCFGTable::Commit(int row, int result) {
     } else {
         UpdateRow(row, 1);
     }
+    const int countBefore = CountCommitted;
     CountCommitted = CountUsed;
+    const int unstored = StoreCommit(marks.get(), count);
+    if (unstored != 0) {
+        CountCommitted = countBefore;
+        return result | unstored;
+    }
 
     const int id = ID;
     {
@@ -221,6 +227,8 @@ int IZEBCFGTable::Commit(int row, int result) {
     }
     return result;
 }
+
+int IZEBCFGTable::StoreCommit(const u8*, int) { return 0; }
 
 void IZEBCFGTable::Recall(int row) {
     CJXGuard guard(s_mutex);

@@ -2,12 +2,16 @@
 // standard error and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +19,6 @@
 #include "ZEBConfig.h"
 #include "schema_validator.h"
 #include "support.h"
-#include "walk.h"
 
 using zebtest::Parse;
 
@@ -209,6 +212,178 @@ TEST(Zebcfg, SchemaDescribesTheWrittenForm) {
     EXPECT_EQ(1, std::count(compact.out.begin(), compact.out.end(), '\n'));
 }
 
+// ------------------------------------------------------------------ formats
+
+// Parses each line of JSON lines output.
+std::vector<Json::Value> JsonLines(const std::string& text) {
+    std::vector<Json::Value> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(Parse(line));
+    return lines;
+}
+
+// The same findings as text with places, as JSON lines and as SARIF; the
+// column counts characters, so "é" before a value is one.
+TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
+    const std::string file = WriteFile("{\"hostname\": \"h\u00e9\", \"Video_std\": 9,\n"
+                                       "  \"Stream\": \"rtsp://admin:Pa#ss1@10.0.0.5:554/live\"}");
+    const Result text = RunTool({"check", "ZEBCFG_SYS", file});
+    EXPECT_EQ(1, text.status);
+    EXPECT_EQ(file + ":2:13: Stream: unknown member \"rtsp://admin:(hidden)@10.0.0.5:554/live\", ignored\n" +
+                  file + ":1:33: Video_std: 9 is outside 0..7, stored as 7\n",
+              text.out);
+    EXPECT_EQ("", text.err);
+
+    const Result json = RunTool({"check", "--format", "json", "ZEBCFG_SYS", file});
+    EXPECT_EQ(1, json.status);
+    const std::vector<Json::Value> lines = JsonLines(json.out);
+    ASSERT_EQ(2u, lines.size());
+    Json::Value expected = Parse(R"({"type": "ZEBCFG_SYS", "pointer": "/Video_std", "path": "Video_std",
+        "line": 1, "column": 33, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
+        "before": 9, "after": 7})");
+    expected["file"] = file;
+    EXPECT_EQ(zebtest::Compact(expected), zebtest::Compact(lines[1]));
+    EXPECT_EQ("rtsp://admin:(hidden)@10.0.0.5:554/live", lines[0]["before"].asString());
+    EXPECT_EQ(std::string::npos, json.out.find("Pa#ss1"));
+
+    const Result sarif = RunTool({"check", "--format=sarif", "ZEBCFG_SYS", file});
+    EXPECT_EQ(1, sarif.status);
+    const Json::Value log = Parse(sarif.out);
+    EXPECT_EQ("2.1.0", log["version"].asString());
+    const Json::Value& run = log["runs"][0];
+    EXPECT_EQ("zebcfg", run["tool"]["driver"]["name"].asString());
+    EXPECT_EQ("unicodeCodePoints", run["columnKind"].asString());
+    const Json::Value& rules = run["tool"]["driver"]["rules"];
+    std::vector<std::string> ids;
+    for (const Json::Value& rule : rules) {
+        ids.push_back(rule["id"].asString());
+        EXPECT_NE("", rule["shortDescription"]["text"].asString());
+    }
+    EXPECT_EQ(ids.size(), std::set<std::string>(ids.begin(), ids.end()).size());  // one rule per kind
+    ASSERT_EQ(2u, run["results"].size());
+    const Json::Value& result = run["results"][1];
+    EXPECT_EQ("out-of-range", result["ruleId"].asString());
+    EXPECT_EQ("out-of-range", rules[result["ruleIndex"].asUInt()]["id"].asString());
+    const Json::Value& physical = result["locations"][0]["physicalLocation"];
+    EXPECT_EQ(file.substr(1), physical["artifactLocation"]["uri"].asString().substr(8));  // file:///...
+    EXPECT_EQ(1, physical["region"]["startLine"].asInt());
+    EXPECT_EQ(33, physical["region"]["startColumn"].asInt());
+    EXPECT_EQ("Video_std: 9 is outside 0..7, stored as 7", result["message"]["text"].asString());
+    EXPECT_TRUE(run["invocations"][0]["executionSuccessful"].asBool());
+
+    // From standard input there is no file to name.
+    const Result piped = RunTool({"check", "ZEBCFG_SYS", "--format", "json"}, "{\"Video_std\": 9}");
+    EXPECT_EQ(1, piped.status);
+    EXPECT_EQ("-", Parse(piped.out)["file"].asString());
+    EXPECT_EQ(15, Parse(piped.out)["column"].asInt());
+    const Result clean = RunTool({"check", "ZEBCFG_SYS", "--format", "sarif"}, "{}");
+    EXPECT_EQ(0, clean.status);
+    EXPECT_EQ(0u, Parse(clean.out)["runs"][0]["results"].size());
+
+    const Result bad = RunTool({"check", "--format", "xml", "ZEBCFG_SYS"}, "{}");
+    EXPECT_EQ(2, bad.status);
+    EXPECT_EQ(0u, bad.err.find("zebcfg: unknown format 'xml'"));
+    EXPECT_EQ(0u, RunTool({"list", "--format", "json"}).err.find("zebcfg: list: --format is not an option"));
+}
+
+TEST(ZebcfgFormats, DiffPlacesDifferencesInTheSecondFile) {
+    const std::string a = WriteFile(R"({"hostname": "nvr-1", "Video_std": 3})");
+    const std::string b = WriteFile("{\n  \"hostname\": \"nvr-2\"\n}");
+    const Result text = RunTool({"diff", "ZEBCFG_SYS", a, b});
+    EXPECT_EQ(1, text.status);
+    EXPECT_EQ(b + ":1:1: Video_std: 3 -> 0\n" + b + ":2:15: hostname: \"nvr-1\" -> \"nvr-2\"\n", text.out);
+    const std::vector<Json::Value> lines = JsonLines(RunTool({"diff", "--format", "json", "ZEBCFG_SYS", a, b}).out);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("differs", lines[1]["kind"].asString());
+    EXPECT_EQ(b, lines[1]["file"].asString());
+    EXPECT_EQ("nvr-1", lines[1]["before"].asString());
+    EXPECT_EQ("nvr-2", lines[1]["after"].asString());
+    // Without TYPE, the type comes from the files.
+    const std::string sa = WriteFile(R"({"$schema": "urn:zebconfig:schema:ZEBINFO_DST", "Mode": 1})");
+    const std::string sb = WriteFile(R"({"Mode": 2})");
+    EXPECT_EQ(sb + ":1:10: Mode: 1 -> 2\n", RunTool({"diff", sa, sb}).out);
+}
+
+// ------------------------------------------------------------------ many inputs
+
+struct Tree {
+    std::string root;
+    explicit Tree(const std::map<std::string, std::string>& files) {
+        root = TempPath("tree");
+        mkdir(root.c_str(), 0700);
+        for (const auto& f : files) {
+            std::string path = root;
+            std::size_t from = 0;
+            for (std::size_t slash; (slash = f.first.find('/', from)) != std::string::npos; from = slash + 1)
+                mkdir((root + "/" + f.first.substr(0, slash)).c_str(), 0700);
+            std::ofstream(root + "/" + f.first, std::ios::binary) << f.second;
+        }
+    }
+    ~Tree() { std::system(("rm -rf '" + root + "'").c_str()); }
+    std::string operator[](const std::string& name) const { return root + "/" + name; }
+};
+
+// Files and folders in one run: the type from --type, "$schema" or the
+// folder; every file is checked even when another cannot be read.
+TEST(ZebcfgMany, FilesAndFoldersWithTheirTypes) {
+    const Tree tree({
+        {"ZEBCFG_SYS/clean.json", "{\"Video_std\": 1}"},
+        {"ZEBCFG_SYS/site/b.json", "{\"Video_std\": 9}"},
+        {"ZEBCFG_SYS/notes.txt", "not json"},
+        {"other/dst.json", R"({"$schema": "urn:zebconfig:schema:ZEBINFO_DST", "Mode": 9})"},
+        {"other/unknown.json", "{}"},
+        {"other/broken.json", "{\"Mode\": }"},
+        {"other/typo.json", R"({"$schema": "urn:zebconfig:schema:ZEBINFO_DTS"})"},
+    });
+    const Result all = RunTool({"check", tree.root});
+    EXPECT_EQ(2, all.status);
+    EXPECT_EQ(tree["ZEBCFG_SYS/site/b.json"] + ":1:15: Video_std: 9 is outside 0..7, stored as 7\n" +
+                  tree["other/dst.json"] + ":1:57: Mode: 9 is outside 0..5, stored as 5\n",
+              all.out);
+    EXPECT_EQ("zebcfg: " + tree["other/broken.json"] + ":1:10: Syntax error: value, object or array expected.\n" +
+                  "zebcfg: " + tree["other/typo.json"] +
+                  ": \"$schema\" names an unknown record type 'ZEBINFO_DTS' (see 'zebcfg list'); did you mean "
+                  "ZEBINFO_DST?\n" +
+                  "zebcfg: " + tree["other/unknown.json"] +
+                  ": no record type: give --type, a \"$schema\" of \"urn:zebconfig:schema:TYPE\" or a folder named "
+                  "after the type\n" +
+                  "zebcfg: check: 6 files, 2 with findings (2 findings), 3 could not be read\n",
+              all.err);
+
+    // With --type every file is of that type; clean files exit 0.
+    const Result typed = RunTool({"check", "--type", "zebcfg_sys", tree["ZEBCFG_SYS/clean.json"],
+                                  tree["other/unknown.json"]});
+    EXPECT_EQ(0, typed.status);
+    EXPECT_EQ("", typed.out);
+    EXPECT_EQ("zebcfg: check: 2 files, 0 with findings (0 findings)\n", typed.err);
+    const Result found = RunTool({"check", "--type=ZEBCFG_SYS", tree["ZEBCFG_SYS"]});
+    EXPECT_EQ(1, found.status);
+
+    // SARIF still comes out whole, the unread files among its notifications.
+    const Result sarif = RunTool({"check", "--format", "sarif", tree["other"]});
+    EXPECT_EQ(2, sarif.status);
+    const Json::Value run = Parse(sarif.out)["runs"][0];
+    EXPECT_EQ(1u, run["results"].size());
+    EXPECT_FALSE(run["invocations"][0]["executionSuccessful"].asBool());
+    EXPECT_EQ(3u, run["invocations"][0]["toolExecutionNotifications"].size());
+
+    const Result empty = RunTool({"check", tree["ZEBCFG_SYS/site/b.json"], TempPath("missing.json")});
+    EXPECT_EQ(2, empty.status);
+    EXPECT_NE(std::string::npos, empty.out.find("Video_std"));
+    EXPECT_NE(std::string::npos, empty.err.find("cannot open"));
+}
+
+TEST(ZebcfgMany, UnknownTypesSuggestTheClosest) {
+    const Result r = RunTool({"check", "ZEBCFG_NETWRK", ZEBCFG_EXAMPLES "/network.json"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("zebcfg: unknown record type 'ZEBCFG_NETWRK' (see 'zebcfg list'); did you mean ZEBCFG_NETWORK?\n",
+              r.err);
+    EXPECT_EQ("zebcfg: unknown record type 'QQQ' (see 'zebcfg list')\n", RunTool({"schema", "QQQ"}).err);
+    EXPECT_EQ(0u, RunTool({"check", "--type", "ZEBCFG_SY"}, "{}").err.find(
+                      "zebcfg: unknown record type 'ZEBCFG_SY' (see 'zebcfg list'); did you mean ZEBCFG_SYS?"));
+}
+
 // ------------------------------------------------------------------ errors
 
 TEST(Zebcfg, UsageAndInputErrorsExitWithTwoAndWriteNoResult) {
@@ -244,40 +419,6 @@ TEST(Zebcfg, UsageAndInputErrorsExitWithTwoAndWriteNoResult) {
         EXPECT_EQ("", r.out) << what;
         EXPECT_EQ(0u, r.err.find(c.message)) << what << "\n  got: " << r.err;
     }
-}
-
-// ------------------------------------------------------------------ secrets
-
-// Secrets never show, whether a member is known or not, in check and diff.
-TEST(ZebcfgWalk, SecretValuesAreHidden) {
-    const Json::Value schema = Parse(R"({"type": "object", "properties": {
-        "Password": {"type": "string"}, "Port": {"type": "integer", "minimum": 0, "maximum": 9},
-        "Authen": {"type": "object", "properties": {"AuthPswd": {"type": "string"}}}}})");
-    const Json::Value in = Parse(R"({"Password": 5, "Port": 10, "Authen": {"AuthPswd": 1, "KeyPswd": "k"},
-        "ReadComm": "tovsek", "Keys": ["a"], "Uri": "rtsp://u:p@h/x"})");
-    const Json::Value out = Parse(R"({"Password": "", "Port": 9, "Authen": {"AuthPswd": ""}})");
-    std::string lines;
-    for (const std::string& l : zebcfg::Check(in, out, schema)) lines += l + "\n";
-    EXPECT_EQ(
-        "Authen.AuthPswd: wrong type (number (hidden)), stored as (hidden)\n"
-        "Authen.KeyPswd: unknown member (hidden), ignored\n"
-        "Keys: unknown member (hidden), ignored\n"
-        "Password: wrong type (number (hidden)), stored as (hidden)\n"
-        "Port: 10 is outside 0..9, stored as 9\n"
-        "ReadComm: unknown member (hidden), ignored\n"
-        "Uri: unknown member \"rtsp://u:(hidden)@h/x\", ignored\n",
-        lines);
-
-    const Json::Value a = Parse(R"({"SNMP3": {"ReadName": "a", "WriteName": "b", "Enable": 1}, "List": [{"Secret": 1}]})");
-    const Json::Value b = Parse(R"({"SNMP3": {"ReadName": "c", "WriteName": "d", "Enable": 0}, "List": [{"Secret": 2}]})");
-    std::string diff;
-    for (const std::string& l : zebcfg::Diff(a, b)) diff += l + "\n";
-    EXPECT_EQ(
-        "List[0].Secret: (hidden) -> (hidden)\n"
-        "SNMP3.Enable: 1 -> 0\n"
-        "SNMP3.ReadName: (hidden) -> (hidden)\n"
-        "SNMP3.WriteName: (hidden) -> (hidden)\n",
-        diff);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string SyntaxError(const std::string& name, const std::string& errors) {
 
 std::string InputName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error) {
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* textOut) {
     const std::string name = InputName(file);
     std::string text;
     if (file == "-") {
@@ -81,6 +81,7 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error) {
         error = SyntaxError(name, errors);
         return false;
     }
+    if (textOut != nullptr) textOut->swap(text);
     return true;
 }
 

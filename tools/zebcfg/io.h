@@ -18,8 +18,9 @@ std::string InputName(const std::string& file);
 // Reads the whole of `file` ("-": standard input) and parses it as strict
 // JSON (one object or array, no comments, no trailing text, no duplicate
 // keys). On failure `error` says why, with the line and column of a syntax
-// error ("name:line:column: message").
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error);
+// error ("name:line:column: message"). `text`, when given, receives the
+// text read, to which the parsed values' offsets refer.
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* text = nullptr);
 
 // Pretty-printed (two-space indent) or compact JSON text, with a final newline.
 std::string JsonText(const Json::Value& value, bool compact);

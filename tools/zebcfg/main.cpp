@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "findings.h"
 #include "io.h"
-#include "walk.h"
 
 namespace {
 
@@ -29,9 +29,10 @@ const char* const kUsage =
     "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
     "  normalize TYPE [FILE] [--def FILE]\n"
     "                                what a device stores when it reads FILE\n"
-    "  check TYPE [FILE]             every value that reading FILE changes and\n"
-    "                                every member the record does not know\n"
-    "  diff TYPE A B                 the paths whose values differ between two\n"
+    "  check TYPE [FILE...]          every value that reading FILE changes and\n"
+    "  check [--type TYPE] PATH...   every member the record does not know; a\n"
+    "                                PATH is a file or a folder of .json files\n"
+    "  diff [TYPE] A B               the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema TYPE                   JSON Schema of the record's written form\n"
     "\n"
@@ -39,6 +40,10 @@ const char* const kUsage =
     "  --def FILE    a configuration of TYPE whose values replace the built-in\n"
     "                defaults (defaults, normalize)\n"
     "  --compact     JSON on one line\n"
+    "  --format F    check, diff: findings as text (file:line:column: path:\n"
+    "                what), json (one object a line) or sarif (SARIF 2.1.0)\n"
+    "  --type TYPE   check, diff: the type of every input; else a \"$schema\"\n"
+    "                of \"urn:zebconfig:schema:TYPE\" or a folder named TYPE\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -47,7 +52,8 @@ const char* const kUsage =
     "secret members (passwords, keys, community names) show as (hidden).\n"
     "\n"
     "exit status: 0 success (check: nothing found, diff: no difference),\n"
-    "1 check found something or diff found differences, 2 usage or input error.\n";
+    "1 check found something or diff found differences, 2 usage or input error\n"
+    "(check goes on with the other inputs).\n";
 
 constexpr int kOk = 0;
 constexpr int kFound = 1;
@@ -75,7 +81,36 @@ struct Options {
     bool hasDef = false;
     std::string def;
     std::vector<std::string> operands;
+    // check and diff
+    bool hasFormat = false;
+    bool hasType = false;
+    zebcfg::FindingsOptions findings;
 };
+
+// "--name VALUE" or "--name=VALUE", given once; false with `error` set when
+// `arg` is the option but wrongly given. `matched` tells whether it was.
+bool ValueOption(const char* name, int argc, char** argv, int& i, bool& given, std::string& value, bool& matched,
+                 std::string& error) {
+    const std::string arg = argv[i];
+    const std::string option = name;
+    matched = arg == option || arg.compare(0, option.size() + 1, option + "=") == 0;
+    if (!matched) return true;
+    if (given) {
+        error = option + " given twice";
+        return false;
+    }
+    if (arg == option) {
+        if (i + 1 >= argc) {
+            error = option + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+    } else {
+        value = arg.substr(option.size() + 1);
+    }
+    given = true;
+    return true;
+}
 
 // Options may stand anywhere; "--" ends them; "-" is an operand.
 bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
@@ -92,6 +127,12 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.version = true;
         } else if (arg == "--compact") {
             o.compact = true;
+        } else if (arg == "--format" || arg.compare(0, 9, "--format=") == 0 || arg == "--type" ||
+                   arg.compare(0, 7, "--type=") == 0) {
+            bool matched = false;
+            if (!ValueOption("--format", argc, argv, i, o.hasFormat, o.findings.format, matched, error)) return false;
+            if (!matched && !ValueOption("--type", argc, argv, i, o.hasType, o.findings.type, matched, error))
+                return false;
         } else if (arg == "--def" || arg.compare(0, 6, "--def=") == 0) {
             if (o.hasDef) {
                 error = "--def given twice";
@@ -187,6 +228,16 @@ int Run(const Options& o) {
     if (ops.empty()) return Usage("no command given");
     const std::string& command = ops[0];
 
+    if (command == "check" || command == "diff") {
+        if (o.hasDef) return Usage(command + ": --def is not an option of this command");
+        zebcfg::FindingsOptions options = o.findings;
+        options.compact = o.compact;
+        const std::vector<std::string> operands(ops.begin() + 1, ops.end());
+        return command == "check" ? zebcfg::RunCheck(operands, options) : zebcfg::RunDiff(operands, options);
+    }
+    if (o.hasFormat || o.hasType)
+        return Usage(command + ": " + (o.hasFormat ? "--format" : "--type") + " is not an option of this command");
+
     struct Shape {
         const char* name;
         std::size_t minOperands;  // after the command
@@ -194,8 +245,10 @@ int Run(const Options& o) {
         bool takesDef;
     };
     static const Shape shapes[] = {
-        {"list", 0, 0, false},  {"defaults", 1, 1, true}, {"normalize", 1, 2, true},
-        {"check", 1, 2, false}, {"diff", 3, 3, false},    {"schema", 1, 1, false},
+        {"list", 0, 0, false},
+        {"defaults", 1, 1, true},
+        {"normalize", 1, 2, true},
+        {"schema", 1, 1, false},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
@@ -209,12 +262,12 @@ int Run(const Options& o) {
     if (command == "list") return List();
 
     const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
-    if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
+    if (entry == nullptr) return Fail(zebcfg::UnknownType(ops[1]));
     Session s(*entry, o.compact);
 
     // Standard input can be read once only.
     std::vector<std::string> inputs(ops.begin() + 2, ops.end());
-    if ((command == "normalize" || command == "check") && inputs.empty()) inputs.push_back("-");
+    if (command == "normalize" && inputs.empty()) inputs.push_back("-");
     if (o.hasDef) inputs.push_back(o.def);
     if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1)
         return Usage("standard input (\"-\") can be given only once");
@@ -236,34 +289,12 @@ int Run(const Options& o) {
         return Emit(s.Text(out));
     }
 
-    if (command == "normalize" || command == "check") {
-        Json::Value input;
-        if (!s.Load(inputs[0], input, error)) return Fail(error);
-        Json::Value stored;
-        if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
-        if (command == "normalize") return Emit(s.Text(stored));
-
-        Json::Value schema;
-        if (!entry->Schema(schema)) return Fail("out of memory");
-        std::string text;
-        const std::vector<std::string> findings = zebcfg::Check(input, stored, schema);
-        for (const std::string& line : findings) text += line + "\n";
-        const int written = Emit(text);
-        return written != kOk ? written : findings.empty() ? kOk : kFound;
-    }
-
-    // diff
-    Json::Value a;
-    Json::Value b;
-    if (!s.Load(ops[2], a, error) || !s.Load(ops[3], b, error)) return Fail(error);
-    Json::Value na;
-    Json::Value nb;
-    if (!s.Normalize(a, nullptr, na) || !s.Normalize(b, nullptr, nb)) return Fail("out of memory");
-    std::string text;
-    const std::vector<std::string> differences = zebcfg::Diff(na, nb);
-    for (const std::string& line : differences) text += line + "\n";
-    const int written = Emit(text);
-    return written != kOk ? written : differences.empty() ? kOk : kFound;
+    // normalize
+    Json::Value input;
+    if (!s.Load(inputs[0], input, error)) return Fail(error);
+    Json::Value stored;
+    if (!s.Normalize(input, defRec, stored)) return Fail("out of memory");
+    return Emit(s.Text(stored));
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+/*
+ * A ready-made table for any record of the catalogue: an IZEBCFGTable that
+ * owns its working, committed and default rows of one catalogue entry and
+ * does every per-row operation through the entry, so that nobody has to
+ * write a table by hand.
+ *
+ * Conventions:
+ *  - The rows are made by the entry's Create on construction (Count of
+ *    each: working, committed, default), start from the built-in reset
+ *    values (the entry's mode 3) and are released with the table. IsValid()
+ *    is false when any row could not be made; such a table holds no rows,
+ *    GetRow gives null and every row operation does nothing.
+ *  - ExchangeRow/ExchangeDefaultRow run the entry's Exchange in the table's
+ *    mode, the default row of the same index serving as `def`. In mode 2 a
+ *    row fails its check when the exchange fails or when the row lost a value
+ *    to a memory failure (below).
+ *  - Memory: an exchange that reads or resets a working row, or a revert
+ *    (UpdateRow(i, 0)), that ran out of memory marks that row as having lost
+ *    a value, as the entry's Exchange reports it; the mark stays until the
+ *    row is read, reset or reverted again without failure. A marked row never
+ *    passes validation, so Commit gives ZEBCFG_TABLE_INVALID and commits
+ *    nothing; LostMemory() tells the caller why.
+ *  - UpdateRow(i, 1) copies the working row into a new committed row and
+ *    keeps the previous committed row until the commit has been stored (see
+ *    StoreRows); UpdateRow(i, 0) copies the committed row into the working
+ *    row. IsRowUnchanged is the entry's Equals of working and committed row.
+ *  - OnCommit hands the notification to the listener given on construction
+ *    or by SetListener (none: nothing is told). It runs without the lock.
+ *  - Not copyable: a table owns its rows.
+ *
+ * Persistence (for a store that keeps the rows somewhere): Commit calls
+ * StoreRows under the table lock after the committed rows became the new
+ * ones and before the listener is told. When StoreRows returns false the
+ * commit is undone in memory (committed rows and CountCommitted as before,
+ * the working rows as the caller edited them), the result word carries
+ * ZEBCFG_TABLE_NOTSTORED and nobody is notified.
+ *
+ * Threads: the rules of IZEBCFGTable; every member that touches rows takes
+ * the table lock (SetListener too, so a listener is changed between
+ * commits, never during a row operation).
+ *
+ * C++ only.
+ */
+#ifndef ZEBCATALOGTABLE_H
+#define ZEBCATALOGTABLE_H
+
+#include "ZEBCatalog.h"
+#include "ZEBTable.h"
+
+#ifdef __cplusplus
+
+class IZEBCatalogTable;
+
+/* Told of each commit of a catalogue table, without the table lock held;
+ * the arguments are those of IZEBCFGTable::OnCommit. */
+class ZEB_API IZEBCatalogTableListener {
+ public:
+    virtual ~IZEBCatalogTableListener();
+    virtual void OnTableCommit(IZEBCatalogTable* table, int id, int* result, const u8* changed) = 0;
+};
+
+class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
+ public:
+    /* A table of `count` rows of `entry` (at most ZEBCFG_TABLE_MAX_ROWS),
+     * `countUsed` of them in use, every row at its reset values. */
+    IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count, unsigned int countUsed,
+                     IZEBCatalogTableListener* listener = nullptr);
+    ~IZEBCatalogTable() override;
+    IZEBCatalogTable(const IZEBCatalogTable&) = delete;
+    IZEBCatalogTable& operator=(const IZEBCatalogTable&) = delete;
+
+    /* False when the rows could not be made (then the table holds none). */
+    bool IsValid() const;
+    const IZEBCatalogEntry& Entry() const;
+    void SetListener(IZEBCatalogTableListener* listener);
+
+    /* Committed row `index` (null when there is no such row); plain accessor
+     * like GetRow, use it under the table lock or from the slots. */
+    void* GetCommittedRow(int index);
+    int GetCountCommitted();
+    /* True when some working row lost a value to a memory failure and has
+     * not been read, reset or reverted again since. */
+    bool LostMemory();
+
+    /* Writes the committed rows (CountCommitted of them, lossless form) into
+     * `rows` as a JSON array, under the lock. False when memory ran out. */
+    bool GetCommitted(Json::Value& rows);
+
+    void* GetRow(int index) override;
+    void* GetDefaultRow(int index) override;
+    void ExchangeRow(Json::Value& json, int index) override;
+    void ExchangeDefaultRow(Json::Value& json, int index) override;
+    void UpdateRow(int index, int commit) override;
+    bool IsRowUnchanged(int index) override;
+    void OnCommit(IZEBCFGTable* table, int id, int* result, const u8* changed) override;
+
+ protected:
+    /* Makes a commit lasting: called by Commit under the table lock once
+     * the committed rows (and CountCommitted) are the new ones, with the
+     * change marks of OnCommit (`rows` of them; no row is marked when the
+     * number of used rows changed). Returning false undoes the commit. The
+     * default keeps nothing and returns true. */
+    virtual bool StoreRows(const u8* changed, int rows);
+
+    /* For a store that makes several commits lasting at once: while held,
+     * the previous committed rows of each commit are kept after StoreRows
+     * returned true (the oldest kept copy of a row wins), until
+     * RestoreKept puts them (and CountCommitted) back or DropKept releases
+     * them. Call under the table lock. */
+    void HoldKept(bool hold);
+    void RestoreKept();
+    void DropKept();
+
+    /* Replaces rows 0 .. count-1 (count at most Count; rows beyond stay):
+     * with `committed` given, the committed and the working rows become
+     * copies of those records and CountUsed = CountCommitted = countUsed;
+     * with `defaults` given, the default rows become copies of those. Either
+     * may be null to leave that set as it is. False, with nothing changed,
+     * when memory ran out. Call under the table lock. */
+    bool ReplaceRows(void* const* committed, void* const* defaults, int count, int countUsed);
+
+    /* Tells the listener, as OnCommit does. Call without the table lock. */
+    void Notify(int id, int* result, const u8* changed);
+
+    /* The lock of all tables, for a store that must keep its own work in
+     * step with the tables' row operations. */
+    static CJXMutex& TableLock();
+
+ private:
+    int StoreCommit(const u8* changed, int rows) override;
+    struct Rows;
+    Rows* m_rows;
+    const IZEBCatalogEntry* m_entry;
+    IZEBCatalogTableListener* m_listener;
+};
+
+#endif /* __cplusplus */
+
+#endif /* ZEBCATALOGTABLE_H */

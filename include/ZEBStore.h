@@ -1,0 +1,183 @@
+/*
+ * ZEBStore: the recorder's persistent configuration. One SQLite database
+ * file keeps, for every table attached to it (record type + table ID), the
+ * committed rows and the default rows as JSON in the catalogue's lossless
+ * form, each row with a checksum of its text, so that a restart gives back
+ * exactly what was committed and a damaged file is found, never served.
+ *
+ * Conventions:
+ *  - Every call that can fail returns false (or null) and, when `error` is
+ *    not null, fills it with a code and a message that names the file and
+ *    the fault ("store.db: not a database (text file?)"). No call throws.
+ *  - A store is opened by one process at a time: a second opener (another
+ *    process, or the same process again) gets ZEBSTORE_IN_USE.
+ *  - Opening never repairs or replaces anything: a file that is not a store,
+ *    is truncated or damaged, or is of a newer format is left as it is and
+ *    the open fails. Recover() is the explicit way out.
+ *  - Tables are owned by the store: Attach hands out a table that lives until
+ *    the store is destroyed. Its Commit is durable before its listener is
+ *    told (the changed rows are written in one transaction first); when
+ *    they cannot be written the result word carries ZEBCFG_TABLE_NOTSTORED,
+ *    nobody is notified, the committed rows in memory and on disk stay the
+ *    previous ones and the working rows keep the caller's edit.
+ *  - Threads: every member may be called from any thread; store operations
+ *    and the tables' row operations run one at a time (the tables' lock).
+ *    Listeners are told without any lock held.
+ *  - JSON values handed out are the lossless form (IZEBCatalogEntry::
+ *    WriteLossless); JSON taken in is read as a device reads it (unknown
+ *    members dropped, values clamped), findings reporting every change.
+ *
+ * On disk (format version 1, PRAGMA user_version; application_id
+ * 0x5A454243): tables(type, id, count, used, defused, checksum) and
+ * rows(type, id, kind 0 committed / 1 default, row, json, checksum); a
+ * checksum is the 64-bit FNV-1a of the row's key and JSON text. Journal
+ * mode WAL with synchronous=FULL.
+ *
+ * C++ only.
+ */
+#ifndef ZEBSTORE_H
+#define ZEBSTORE_H
+
+#include "ZEBCatalogTable.h"
+#include "ZEBStoreExport.h"
+
+#include <json/value.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/* What went wrong. */
+enum ZEBStoreCode {
+    ZEBSTORE_OK = 0,
+    ZEBSTORE_NOT_FOUND,     /* no such file (opened without create), table or type */
+    ZEBSTORE_EXISTS,        /* the file exists and must not (create only) */
+    ZEBSTORE_NOT_DATABASE,  /* the file is not a store: empty, text, another program's database */
+    ZEBSTORE_DAMAGED,       /* truncated, quick_check failed, or a row's checksum does not match */
+    ZEBSTORE_NEWER_FORMAT,  /* written by a newer version of the store */
+    ZEBSTORE_IN_USE,        /* another opener owns the store */
+    ZEBSTORE_IO,            /* reading or writing failed (I/O error, disk full, locked) */
+    ZEBSTORE_NO_MEMORY,     /* memory ran out; nothing was stored */
+    ZEBSTORE_BAD_PROFILE,   /* a profile that is not one, or a table in it that cannot be read */
+    ZEBSTORE_BAD_ARGUMENT,  /* a call the store cannot serve (wrong table, row count, ...) */
+    ZEBSTORE_INVALID        /* rows that failed validation; nothing was committed */
+};
+
+struct ZEBStoreError {
+    ZEBStoreCode code = ZEBSTORE_OK;
+    std::string message;
+};
+
+/* A stored table as the file lists it. */
+struct ZEBStoreTableInfo {
+    std::string type;  /* the record's name, e.g. "ZEBCFG_SYS" */
+    int id = 0;        /* table ID */
+    int count = 0;     /* rows of the table */
+    int used = 0;      /* committed rows in use */
+};
+
+class ZEBSTORE_API IZEBStore {
+ public:
+    struct Options {
+        /* Name of a registered SQLite VFS to open the file through; empty:
+         * SQLite's default. */
+        std::string vfs;
+        /* Create the store when the file does not exist (never when it exists
+         * but is empty or not a store). Default: true. */
+        bool create = true;
+        /* Fail with ZEBSTORE_EXISTS when the file exists. Default: false. */
+        bool mustCreate = false;
+    };
+
+    /* Opens (or creates) the store in `path` (":memory:": a store in memory,
+     * gone when closed). Null on failure, with `error` saying why. */
+    static std::unique_ptr<IZEBStore> Open(const std::string& path, const Options& options,
+                                           ZEBStoreError* error = nullptr);
+    /* Moves `path` and its -wal/-journal/-shm files aside (to
+     * "PATH.damaged-YYYYMMDDTHHMMSS[-N]", never over an existing file,
+     * never deleting anything), then creates a new store in `path` from the
+     * defaults (nothing attached yet) or, when `profile` is given, from that
+     * profile (findings appended to `findings` when not null). `movedTo`
+     * gets the new name of the old file ("" when there was none). The store
+     * must not be open. */
+    static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
+                                              const Json::Value* profile, std::string* movedTo,
+                                              Json::Value* findings, ZEBStoreError* error = nullptr);
+    /* Reads a profile file as strict JSON (no comments, no duplicate keys,
+     * nesting at most 200). False, with `error`, for a missing, unreadable
+     * or malformed file. */
+    static bool ReadProfile(const std::string& file, Json::Value& profile, ZEBStoreError* error = nullptr);
+
+    /* Closes the file; the attached tables are destroyed with the store. */
+    ~IZEBStore();
+    IZEBStore(const IZEBStore&) = delete;
+    IZEBStore& operator=(const IZEBStore&) = delete;
+
+    const std::string& Path() const;
+
+    /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
+     * table). A stored table is loaded as a device reads it (rows beyond
+     * `count` dropped; rows the store lacks at their defaults); a table not
+     * yet stored starts from its defaults (`defaults`, an array of rows read
+     * onto reset records, or the reset values; `countUsed` rows in use, -1:
+     * all) and is stored at once. Attaching the same table again gives the
+     * same table (and sets the listener when one is given); a different
+     * non-zero `count` then is ZEBSTORE_BAD_ARGUMENT. */
+    IZEBCatalogTable* Attach(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count,
+                             IZEBCatalogTableListener* listener = nullptr, ZEBStoreError* error = nullptr,
+                             const Json::Value* defaults = nullptr, int countUsed = -1);
+    /* The attached table, or null. */
+    IZEBCatalogTable* Find(const IZEBCatalogEntry& entry, unsigned int id);
+    /* Every table in the file, attached or not, in (type, id) order. */
+    bool Tables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* error = nullptr);
+
+    /* Commits the working rows of every table in `tables` (attached to this
+     * store) in one transaction: all or none. Each table is validated and
+     * committed as its Commit(-1, 0) does; when one fails validation, or the
+     * write fails, none is committed (all stay as before, working rows as
+     * edited). Listeners are told after the transaction is durable.
+     * `results`, when not null, gets each table's result word. */
+    bool CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::vector<int>* results = nullptr,
+                      ZEBStoreError* error = nullptr);
+
+    /* Factory reset of one table (`entry` + `id`), of every table of one type
+     * (`id` -1), or of every stored table (`entry` null): committed and
+     * working rows become the default rows, in one transaction, then the
+     * listener of each attached table is told (every row marked that
+     * changed). */
+    bool Reset(const IZEBCatalogEntry* entry = nullptr, int id = -1, ZEBStoreError* error = nullptr);
+
+    /* The committed rows of a stored table (attached or not), lossless. */
+    bool Rows(const IZEBCatalogEntry& entry, unsigned int id, Json::Value& rows, ZEBStoreError* error = nullptr);
+
+    /* The profile of the whole store: {"format": "zebconfig-profile",
+     * "version": 1, "tables": [{"type", "id", "rows", "defaults"?}, ...]}. */
+    bool Export(Json::Value& profile, bool withDefaults = false, ZEBStoreError* error = nullptr);
+    /* Reads every table of `profile` as a device reads it and applies them
+     * all in one transaction, or nothing. Each finding (the objects of
+     * `zebcfg check --format json`, with "pointer" and "path" from the
+     * profile's root, e.g. "/tables/1/rows/0/Mode", "tables[1].rows[0].Mode")
+     * is appended to `findings` when not null. A profile that is not one
+     * (wrong format name or version, not an object) or a table that cannot
+     * be read (unknown type, rows not an array, a row not an object, the same
+     * table twice, memory) changes nothing: false with ZEBSTORE_BAD_PROFILE
+     * (or ZEBSTORE_NO_MEMORY), the findings naming it. Tables not in the
+     * profile stay as they are; tables not yet stored are created. Listeners
+     * of attached tables are told after the transaction is durable. */
+    bool Import(const Json::Value& profile, Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
+    /* The same reading and findings as Import, applying nothing. */
+    bool CheckProfile(const Json::Value& profile, Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
+
+    /* SQLite's integrity_check, every checksum, and that every stored row
+     * reads back unchanged (read as a device reads it, written again in the
+     * lossless form, the same text). Each problem found is appended to
+     * `problems`; true when there is none. */
+    bool Verify(std::vector<std::string>* problems = nullptr, ZEBStoreError* error = nullptr);
+
+ private:
+    struct Impl;
+    explicit IZEBStore(Impl* impl);
+    Impl* m_impl;
+};
+
+#endif /* ZEBSTORE_H */

@@ -1,0 +1,288 @@
+// The ready-made table of a catalogue entry: rows made, copied, compared and
+// exchanged through the entry, commits told to a listener, and the previous
+// committed rows kept until a commit has been stored.
+#include <new>
+#include <vector>
+
+#include "ZEBCatalogTable.h"
+#include "table/lossless.h"
+
+IZEBCatalogTableListener::~IZEBCatalogTableListener() = default;
+
+struct IZEBCatalogTable::Rows {
+    std::vector<void*> work;
+    std::vector<void*> committed;
+    std::vector<void*> defaults;
+    // The committed row each commit replaced, until the commit is stored.
+    std::vector<void*> kept;
+    std::vector<unsigned char> lost;  // 1: the working row lost a value to a memory failure
+    bool valid = false;
+    bool hold = false;          // keep the replaced rows after StoreRows too
+    bool keptCount = false;     // keptCountCommitted holds the count before the kept commits
+    int keptCountCommitted = 0;
+    bool copyFailed = false;    // an UpdateRow(i, 1) of the commit under way could not copy
+};
+
+namespace {
+
+void DestroyAll(const IZEBCatalogEntry& entry, std::vector<void*>& rows) {
+    for (void*& rec : rows) {
+        entry.Destroy(rec);
+        rec = nullptr;
+    }
+}
+
+bool InRange(int index, int count) { return index >= 0 && index < count; }
+
+// A new record of `entry` holding a copy of `src`; null when memory ran out.
+void* CopyOf(const IZEBCatalogEntry& entry, const void* src) {
+    void* rec = entry.Create();
+    if (rec == nullptr) return nullptr;
+    if (!entry.Copy(rec, src)) {
+        entry.Destroy(rec);
+        return nullptr;
+    }
+    return rec;
+}
+
+}  // namespace
+
+IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count,
+                                   unsigned int countUsed, IZEBCatalogTableListener* listener)
+    : IZEBCFGTable(id, count, countUsed), m_rows(new (std::nothrow) Rows), m_entry(&entry), m_listener(listener) {
+    if (m_rows == nullptr) return;
+    try {
+        const size_t n = static_cast<size_t>(GetCount());
+        m_rows->work.assign(n, nullptr);
+        m_rows->committed.assign(n, nullptr);
+        m_rows->defaults.assign(n, nullptr);
+        m_rows->kept.assign(n, nullptr);
+        m_rows->lost.assign(n, 0);
+    } catch (...) {
+        return;
+    }
+    for (size_t i = 0; i < m_rows->work.size(); ++i) {
+        void* sets[3] = {nullptr, nullptr, nullptr};
+        for (void*& rec : sets) {
+            rec = entry.Create();
+            Json::Value scratch;
+            if (rec == nullptr || !entry.Exchange(scratch, rec, 3, nullptr)) {
+                for (void* r : sets) entry.Destroy(r);
+                return;
+            }
+        }
+        m_rows->work[i] = sets[0];
+        m_rows->committed[i] = sets[1];
+        m_rows->defaults[i] = sets[2];
+    }
+    m_rows->valid = true;
+}
+
+IZEBCatalogTable::~IZEBCatalogTable() {
+    if (m_rows == nullptr) return;
+    DestroyAll(*m_entry, m_rows->work);
+    DestroyAll(*m_entry, m_rows->committed);
+    DestroyAll(*m_entry, m_rows->defaults);
+    DestroyAll(*m_entry, m_rows->kept);
+    delete m_rows;
+}
+
+bool IZEBCatalogTable::IsValid() const { return m_rows != nullptr && m_rows->valid; }
+const IZEBCatalogEntry& IZEBCatalogTable::Entry() const { return *m_entry; }
+
+void IZEBCatalogTable::SetListener(IZEBCatalogTableListener* listener) {
+    CJXGuard guard(s_mutex);
+    m_listener = listener;
+}
+
+void* IZEBCatalogTable::GetRow(int index) {
+    return IsValid() && InRange(index, GetCount()) ? m_rows->work[static_cast<size_t>(index)] : nullptr;
+}
+
+void* IZEBCatalogTable::GetDefaultRow(int index) {
+    return IsValid() && InRange(index, GetCount()) ? m_rows->defaults[static_cast<size_t>(index)] : nullptr;
+}
+
+void* IZEBCatalogTable::GetCommittedRow(int index) {
+    return IsValid() && InRange(index, GetCount()) ? m_rows->committed[static_cast<size_t>(index)] : nullptr;
+}
+
+int IZEBCatalogTable::GetCountCommitted() { return CountCommitted; }
+
+bool IZEBCatalogTable::LostMemory() {
+    CJXGuard guard(s_mutex);
+    if (!IsValid()) return false;
+    for (unsigned char lost : m_rows->lost)
+        if (lost) return true;
+    return false;
+}
+
+bool IZEBCatalogTable::GetCommitted(Json::Value& rows) {
+    CJXGuard guard(s_mutex);
+    if (!IsValid()) return false;
+    try {
+        Json::Value out(Json::arrayValue);
+        const int used = CountCommitted < 0 ? 0 : (CountCommitted > Count ? Count : CountCommitted);
+        for (int i = 0; i < used; ++i) {
+            Json::Value row;
+            if (!zebtable::WriteLossless(*m_entry, row, m_rows->committed[static_cast<size_t>(i)],
+                                         m_rows->defaults[static_cast<size_t>(i)]))
+                return false;
+            out.append(std::move(row));
+        }
+        rows.swap(out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
+    if (!IsValid() || !InRange(index, Count)) return;
+    const size_t i = static_cast<size_t>(index);
+    const int mode = GetState();
+    const bool ok = m_entry->Exchange(json, m_rows->work[i], mode, m_rows->defaults[i]);
+    if (mode == 1 || mode == 3) {
+        m_rows->lost[i] = ok ? 0 : 1;
+    } else if (mode == 2 && (!ok || m_rows->lost[i])) {
+        SetValidity(false);
+    }
+}
+
+void IZEBCatalogTable::ExchangeDefaultRow(Json::Value& json, int index) {
+    if (!IsValid() || !InRange(index, Count)) return;
+    const size_t i = static_cast<size_t>(index);
+    m_entry->Exchange(json, m_rows->defaults[i], GetState(), nullptr);
+}
+
+void IZEBCatalogTable::UpdateRow(int index, int commit) {
+    if (!IsValid() || !InRange(index, Count)) return;
+    const size_t i = static_cast<size_t>(index);
+    if (!commit) {
+        m_rows->lost[i] = m_entry->Copy(m_rows->work[i], m_rows->committed[i]) ? 0 : 1;
+        return;
+    }
+    if (!m_rows->keptCount) {
+        m_rows->keptCount = true;
+        m_rows->keptCountCommitted = CountCommitted;
+    }
+    void* fresh = CopyOf(*m_entry, m_rows->work[i]);
+    if (fresh == nullptr) {
+        m_rows->copyFailed = true;
+        return;
+    }
+    if (m_rows->kept[i] == nullptr) {
+        m_rows->kept[i] = m_rows->committed[i];
+    } else {
+        m_entry->Destroy(m_rows->committed[i]);  // an earlier commit's row is already kept
+    }
+    m_rows->committed[i] = fresh;
+}
+
+bool IZEBCatalogTable::IsRowUnchanged(int index) {
+    if (!IsValid() || !InRange(index, Count)) return true;
+    const size_t i = static_cast<size_t>(index);
+    return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
+}
+
+void IZEBCatalogTable::OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) {
+    Notify(id, result, changed);
+}
+
+void IZEBCatalogTable::Notify(int id, int* result, const u8* changed) {
+    IZEBCatalogTableListener* listener;
+    {
+        CJXGuard guard(s_mutex);
+        listener = m_listener;
+    }
+    if (listener != nullptr) listener->OnTableCommit(this, id, result, changed);
+}
+
+int IZEBCatalogTable::StoreCommit(const u8* changed, int rows) {
+    if (!IsValid()) return 0;
+    if (m_rows->copyFailed) {
+        m_rows->copyFailed = false;
+        RestoreKept();
+        return ZEBCFG_TABLE_NOMEMORY;
+    }
+    if (!StoreRows(changed, rows)) {
+        RestoreKept();
+        return ZEBCFG_TABLE_NOTSTORED;
+    }
+    if (!m_rows->hold) DropKept();
+    return 0;
+}
+
+bool IZEBCatalogTable::StoreRows(const u8*, int) { return true; }
+
+void IZEBCatalogTable::HoldKept(bool hold) {
+    if (m_rows != nullptr) m_rows->hold = hold;
+}
+
+void IZEBCatalogTable::RestoreKept() {
+    if (!IsValid()) return;
+    for (size_t i = 0; i < m_rows->kept.size(); ++i) {
+        if (m_rows->kept[i] == nullptr) continue;
+        m_entry->Destroy(m_rows->committed[i]);
+        m_rows->committed[i] = m_rows->kept[i];
+        m_rows->kept[i] = nullptr;
+    }
+    if (m_rows->keptCount) CountCommitted = m_rows->keptCountCommitted;
+    m_rows->keptCount = false;
+}
+
+void IZEBCatalogTable::DropKept() {
+    if (!IsValid()) return;
+    DestroyAll(*m_entry, m_rows->kept);
+    m_rows->keptCount = false;
+}
+
+bool IZEBCatalogTable::ReplaceRows(void* const* committed, void* const* defaults, int count, int countUsed) {
+    if (!IsValid() || count < 0) return false;
+    if (count > Count) count = Count;
+    const size_t n = static_cast<size_t>(count);
+    // Every copy is made first, so that a memory failure changes nothing.
+    std::vector<void*> fresh;
+    try {
+        fresh.assign(3 * n, nullptr);
+    } catch (...) {
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) {
+        if (committed != nullptr) {
+            fresh[i] = CopyOf(*m_entry, committed[i]);
+            fresh[n + i] = CopyOf(*m_entry, committed[i]);
+            ok = fresh[i] != nullptr && fresh[n + i] != nullptr;
+        }
+        if (ok && defaults != nullptr) {
+            fresh[2 * n + i] = CopyOf(*m_entry, defaults[i]);
+            ok = fresh[2 * n + i] != nullptr;
+        }
+    }
+    if (!ok) {
+        DestroyAll(*m_entry, fresh);
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (committed != nullptr) {
+            m_entry->Destroy(m_rows->committed[i]);
+            m_rows->committed[i] = fresh[i];
+            m_entry->Destroy(m_rows->work[i]);
+            m_rows->work[i] = fresh[n + i];
+            m_rows->lost[i] = 0;
+        }
+        if (defaults != nullptr) {
+            m_entry->Destroy(m_rows->defaults[i]);
+            m_rows->defaults[i] = fresh[2 * n + i];
+        }
+    }
+    if (committed != nullptr) {
+        const int used = countUsed < 0 ? 0 : (countUsed > Count ? Count : countUsed);
+        CountUsed = used;
+        CountCommitted = used;
+    }
+    return true;
+}
+
+CJXMutex& IZEBCatalogTable::TableLock() { return s_mutex; }

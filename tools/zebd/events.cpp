@@ -1,0 +1,70 @@
+#include "events.h"
+
+namespace zebd {
+
+EventHub::Subscriber::Next EventHub::Subscriber::Pop(Event& out, std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, wait, [this] { return m_closed || !m_queue.empty(); });
+    // Events already queued are still handed out after a close by the
+    // service, but not after an overflow (the queue is dropped then).
+    if (!m_queue.empty()) {
+        out = std::move(m_queue.front());
+        m_queue.pop_front();
+        return Next::Event;
+    }
+    return m_closed ? Next::Closed : Next::Timeout;
+}
+
+std::shared_ptr<EventHub::Subscriber> EventHub::Subscribe() {
+    auto s = std::make_shared<Subscriber>();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed)
+        s->m_closed = true;
+    else
+        m_subscribers.insert(s);
+    return s;
+}
+
+void EventHub::Unsubscribe(const std::shared_ptr<Subscriber>& s) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_subscribers.erase(s);
+}
+
+void EventHub::Deliver(Event&& e) {
+    for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
+        Subscriber& s = **it;
+        bool dropped = false;
+        {
+            std::lock_guard<std::mutex> lock(s.m_mutex);
+            if (s.m_queue.size() >= kMaxQueued) {
+                s.m_queue.clear();
+                s.m_closed = true;
+                dropped = true;
+            } else {
+                s.m_queue.push_back(e);
+            }
+        }
+        s.m_cv.notify_one();
+        it = dropped ? m_subscribers.erase(it) : std::next(it);
+    }
+}
+
+void EventHub::Close() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    for (const auto& s : m_subscribers) {
+        {
+            std::lock_guard<std::mutex> l(s->m_mutex);
+            s->m_closed = true;
+        }
+        s->m_cv.notify_all();
+    }
+    m_subscribers.clear();
+}
+
+std::size_t EventHub::Subscribers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_subscribers.size();
+}
+
+}  // namespace zebd

@@ -1,0 +1,26 @@
+// Reading JSON that comes from outside: strict JSON only (no comments, no
+// trailing text, no duplicate keys, valid UTF-8), nesting at most kMaxDepth.
+#ifndef ZEBD_JSONBODY_H
+#define ZEBD_JSONBODY_H
+
+#include <json/value.h>
+
+#include <string>
+
+namespace zebd {
+
+constexpr unsigned kMaxDepth = 200;
+
+enum ParseResult { kParsed = 0, kMalformed = 1, kTooDeep = 2 };
+
+// Parses `text` into `out`; on failure `why` says what is wrong (with the
+// line and column of a syntax error). Never throws.
+int ParseJson(const std::string& text, Json::Value& out, std::string& why);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF); `at` gets the offset of the first bad byte.
+bool ValidUtf8(const std::string& text, std::size_t& at);
+
+}  // namespace zebd
+
+#endif  // ZEBD_JSONBODY_H

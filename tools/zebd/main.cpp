@@ -1,0 +1,231 @@
+// zebd: the configuration service. Opens the store, attaches one table of
+// every catalogue record and serves them as an HTTP JSON API.
+#include "commands.h"
+#include "events.h"
+#include "options.h"
+#include "service.h"
+#include "tables.h"
+#include "token.h"
+#include "web.h"
+
+#include <ZEBStore.h>
+#include <httplib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+// Only writes a byte: the watcher thread does the stopping.
+extern "C" void OnSignal(int) {
+    const int saved = errno;
+    const char c = 's';
+    (void)!::write(g_stopPipe[1], &c, 1);
+    errno = saved;
+}
+
+bool MakeDirs(const std::string& dir) {
+    std::string at;
+    std::size_t from = 0;
+    while (from <= dir.size()) {
+        std::size_t end = dir.find('/', from);
+        if (end == std::string::npos) end = dir.size();
+        at = dir.substr(0, end);
+        if (!at.empty() && ::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        from = end + 1;
+    }
+    return true;
+}
+
+std::string DirOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string DataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/zebconfig";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/zebconfig";
+    return "";
+}
+
+bool IsDir(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The web root: the installed one beside the program, else the build tree's.
+std::string DefaultWebRoot() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        const std::string installed = DirOf(DirOf(self)) + "/share/zebconfig/web";
+        if (IsDir(installed)) return installed;
+    }
+#ifdef ZEBD_BUILD_WEB_DIR
+    if (IsDir(ZEBD_BUILD_WEB_DIR)) return ZEBD_BUILD_WEB_DIR;
+#endif
+    return "";
+}
+
+bool IsLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.compare(0, 4, "127.") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zebd::Options opt;
+    std::string error;
+    const int parsed = zebd::ParseOptions(argc, argv, opt, error);
+    if (parsed == 1) return 0;
+    if (parsed != 0) {
+        std::fprintf(stderr, "zebd: %s\n%s", error.c_str(), zebd::kUsage);
+        return 2;
+    }
+
+    const std::string data = DataDir();
+    if (opt.store.empty()) {
+        if (data.empty() || !MakeDirs(data)) {
+            std::fprintf(stderr, "zebd: no data folder for the store (set HOME or XDG_DATA_HOME, or give --store)\n");
+            return 1;
+        }
+        opt.store = data + "/zebd.db";
+    }
+    if (opt.tokenFile.empty()) {
+        const std::string dir = opt.store == ":memory:" ? data : DirOf(opt.store);
+        if (dir.empty() || !MakeDirs(dir)) {
+            std::fprintf(stderr, "zebd: no folder for the token file; give --token-file\n");
+            return 1;
+        }
+        opt.tokenFile = dir + "/zebd.token";
+    }
+
+    std::string token;
+    bool created = false;
+    if (!zebd::LoadOrCreateToken(opt.tokenFile, token, created, error)) {
+        std::fprintf(stderr, "zebd: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "token file: %s%s\n", opt.tokenFile.c_str(), created ? " (created)" : "");
+
+    // Authentication is configured for other addresses when the operator
+    // names a token file that existed before this start.
+    const bool loopback = IsLoopback(opt.host);
+    if (!loopback && (!opt.tokenFileGiven || created)) {
+        if (created) ::unlink(opt.tokenFile.c_str());
+        std::fprintf(stderr,
+                     "zebd: refusing to serve on %s, which is not a loopback address, without authentication "
+                     "configured: give --token-file naming an existing token file\n",
+                     opt.host.c_str());
+        return 2;
+    }
+
+    int channels = opt.channels;
+    std::map<std::string, int> rows;
+    if (!opt.config.empty() && !zebd::ReadCounts(opt.config, channels, rows, error)) {
+        std::fprintf(stderr, "zebd: %s\n", error.c_str());
+        return 2;
+    }
+
+    ZEBStoreError storeError;
+    std::unique_ptr<IZEBStore> store = IZEBStore::Open(opt.store, IZEBStore::Options(), &storeError);
+    if (!store) {
+        std::fprintf(stderr, "zebd: cannot open the store: %s\n", storeError.message.c_str());
+        return 1;
+    }
+
+    zebd::EventHub hub;
+    int result = 0;
+    {
+        zebd::Tables tables(*store, hub);
+        if (!tables.Attach(channels, rows, error)) {
+            std::fprintf(stderr, "zebd: %s\n", error.c_str());
+            return 1;
+        }
+        zebd::Commands commands(tables, opt.commandWorkers, opt.commandTimeoutMs, opt.commandDelayMs);
+        zebd::WebFiles web;
+        web.Load(opt.web.empty() ? DefaultWebRoot() : opt.web);
+
+        std::unique_ptr<httplib::Server> server;
+        const bool tls = !opt.tlsCert.empty();
+        if (tls) {
+#ifdef ZEBD_TLS
+            auto ssl = std::make_unique<httplib::SSLServer>(opt.tlsCert.c_str(), opt.tlsKey.c_str());
+            if (!ssl->is_valid()) {
+                std::fprintf(stderr, "zebd: cannot use the certificate or key\n");
+                return 1;
+            }
+            server = std::move(ssl);
+#else
+            std::fprintf(stderr, "zebd: built without TLS\n");
+            return 2;
+#endif
+        } else {
+            server = std::make_unique<httplib::Server>();
+        }
+        const std::size_t threads = static_cast<std::size_t>(opt.threads);
+        server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+
+        zebd::Service::Settings settings;
+        settings.token = token;
+        settings.loopback = loopback;
+        settings.maxBody = opt.maxBody;
+        zebd::Service service(tables, commands, hub, web, settings);
+        service.Install(*server);
+
+        int port = opt.port;
+        if (port == 0) {
+            port = server->bind_to_any_port(opt.host);
+        } else if (!server->bind_to_port(opt.host, port)) {
+            port = -1;
+        }
+        if (port <= 0) {
+            std::fprintf(stderr, "zebd: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
+            return 1;
+        }
+        service.SetPort(port);
+
+        if (::pipe(g_stopPipe) != 0) {
+            std::perror("zebd: pipe");
+            return 1;
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = OnSignal;
+        ::sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGINT, &sa, nullptr);
+        std::thread watcher([&] {
+            char c;
+            while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            service.Stop();
+            server->stop();
+        });
+
+        const std::string shown = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
+        if (web.Count() > 0) std::fprintf(stderr, "web editor: %zu files from %s\n", web.Count(), web.Root().c_str());
+        std::fprintf(stderr, "listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
+        if (!server->listen_after_bind()) result = 1;
+        // The server returns once stop() ran and the requests in flight were answered.
+        OnSignal(0);
+        watcher.join();
+        std::fprintf(stderr, "zebd: stopped\n");
+    }
+    return result;
+}

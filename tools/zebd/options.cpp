@@ -1,0 +1,113 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zebd {
+
+const char* const kUsage =
+    "usage: zebd [--store DB] [--listen ADDR:PORT] [--token-file FILE] [--web DIR]\n"
+    "            [--config FILE] [--channels N] [--threads N] [--max-body BYTES]\n"
+    "            [--command-timeout-ms MS] [--tls-cert FILE --tls-key FILE]\n"
+    "\n"
+    "The configuration service: the tables of every catalogue record kept in a\n"
+    "store, served as an HTTP JSON API on a loopback address by default.\n"
+    "\n"
+    "  --store DB            store file (default $XDG_DATA_HOME/zebconfig/zebd.db,\n"
+    "                        else ~/.local/share/zebconfig/zebd.db)\n"
+    "  --listen ADDR:PORT    address to serve on (default 127.0.0.1:8750; port 0\n"
+    "                        picks a free one). An address that is not loopback\n"
+    "                        needs --token-file naming an existing token file.\n"
+    "  --token-file FILE     bearer token file (default: \"token\" beside the\n"
+    "                        default store); made with mode 0600 when missing\n"
+    "  --web DIR             files of the browser editor\n"
+    "  --config FILE         row counts: {\"channels\": N, \"rows\": {\"TYPE\": N}}\n"
+    "  --channels N          channels of the recorder (default 4)\n"
+    "  --threads N           HTTP worker threads (default 96)\n"
+    "  --max-body BYTES      largest request body (default 16 MiB)\n"
+    "  --command-timeout-ms  time-out of a typed command (default 5000)\n"
+    "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM)\n"
+    "  -h, --help            this text\n";
+
+namespace {
+
+bool Number(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool SplitListen(const std::string& text, std::string& host, int& port) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string h = text.substr(0, colon);
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    long long p = 0;
+    if (h.empty() || !Number(text.substr(colon + 1), 0, 65535, p)) return false;
+    host = h;
+    port = static_cast<int>(p);
+    return true;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 1;
+        }
+        if (i + 1 >= argc) {
+            error = "unknown option or missing value: " + arg;
+            return 2;
+        }
+        const std::string value = argv[++i];
+        long long n = 0;
+        if (arg == "--store") {
+            out.store = value;
+        } else if (arg == "--listen") {
+            if (!SplitListen(value, out.host, out.port)) {
+                error = "--listen wants ADDR:PORT, e.g. 127.0.0.1:8750";
+                return 2;
+            }
+        } else if (arg == "--token-file") {
+            out.tokenFile = value;
+            out.tokenFileGiven = true;
+        } else if (arg == "--web") {
+            out.web = value;
+        } else if (arg == "--config") {
+            out.config = value;
+        } else if (arg == "--tls-cert") {
+            out.tlsCert = value;
+        } else if (arg == "--tls-key") {
+            out.tlsKey = value;
+        } else if (arg == "--channels" && Number(value, 1, 256, n)) {
+            out.channels = static_cast<int>(n);
+        } else if (arg == "--threads" && Number(value, 8, 4096, n)) {
+            out.threads = static_cast<int>(n);
+        } else if (arg == "--max-body" && Number(value, 1024, LLONG_MAX, n)) {
+            out.maxBody = static_cast<std::size_t>(n);
+        } else if (arg == "--command-timeout-ms" && Number(value, 1, 3600000, n)) {
+            out.commandTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--command-delay-ms" && Number(value, 0, 3600000, n)) {
+            out.commandDelayMs = static_cast<int>(n);
+        } else {
+            error = "unknown option or bad value: " + arg + " " + value;
+            return 2;
+        }
+    }
+    if (out.tlsCert.empty() != out.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace zebd

@@ -1,0 +1,34 @@
+// The command line of zebd.
+#ifndef ZEBD_OPTIONS_H
+#define ZEBD_OPTIONS_H
+
+#include <string>
+
+namespace zebd {
+
+struct Options {
+    std::string store;          // database file; "" = the default under the user's data folder
+    std::string host = "127.0.0.1";
+    int port = 8750;
+    std::string tokenFile;      // "" = "token" beside the default store
+    bool tokenFileGiven = false;
+    std::string web;            // web root; "" = installed or build-tree default
+    std::string config;         // row counts; "" = one row each
+    int channels = 4;           // rows of a per-channel record = channels x its rows
+    int threads = 96;           // HTTP worker threads (each connection holds one while open)
+    int commandWorkers = 2;     // threads that finish typed commands
+    int commandTimeoutMs = 5000;
+    int commandDelayMs = 0;     // test aid: each command waits this long before it runs
+    std::size_t maxBody = 16u << 20;
+    std::string tlsCert, tlsKey;
+};
+
+// Parses argv into `out`. Returns 0 to go on, 1 when help or the version was
+// printed (exit 0), 2 on a usage error (`error` says why).
+int ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace zebd
+
+#endif  // ZEBD_OPTIONS_H

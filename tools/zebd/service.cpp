@@ -1,0 +1,466 @@
+#include "service.h"
+
+#include "jsonbody.h"
+#include "token.h"
+
+#include <ZEBCatalog.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zebd {
+
+namespace {
+
+const char* const kCsp =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+
+// When the request being served on this thread began (set before routing).
+thread_local std::chrono::steady_clock::time_point t_start;
+thread_local bool t_started = false;
+
+Json::Value Error(const std::string& message) {
+    Json::Value e(Json::objectValue);
+    e["error"] = message;
+    return e;
+}
+
+void Send(httplib::Response& res, int status, const Json::Value& body) {
+    res.status = status;
+    res.set_content(Compact(body), "application/json");
+}
+
+void SendError(httplib::Response& res, int status, const std::string& message) {
+    Send(res, status, Error(message));
+}
+
+const char* StatusMessage(int status) {
+    switch (status) {
+        case 400: return "bad request";
+        case 401: return "missing or wrong bearer token";
+        case 403: return "forbidden";
+        case 404: return "unknown route";
+        case 405: return "method not allowed";
+        case 408: return "request timed out";
+        case 413: return "request body too large";
+        case 414: return "request URI too long";
+        case 415: return "unsupported content type: send application/json";
+        case 431: return "request headers too large";
+        case 500: return "internal error";
+        case 503: return "service unavailable";
+    }
+    return "error";
+}
+
+std::vector<std::string> Split(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t at = 1;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        out.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+bool IsStateChanging(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH";
+}
+
+bool HasBody(const httplib::Request& req) {
+    if (req.has_header("Transfer-Encoding")) return true;
+    const std::string n = req.get_header_value("Content-Length");
+    return !n.empty() && n != "0";
+}
+
+bool IsJsonType(const std::string& type) {
+    std::string t = type.substr(0, type.find(';'));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t == "application/json";
+}
+
+// A request path as it may appear in the log: at most 200 bytes, bytes
+// outside printable ASCII as %XX, so nothing a client sends can forge a line.
+std::string LogPath(const std::string& path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size() && out.size() < 200; ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c > ' ' && c < 127 && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    if (out.size() >= 200) out += "...";
+    return out;
+}
+
+bool RowIndex(const std::string& text, int& row) {
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    row = std::stoi(text);
+    return true;
+}
+
+// The body as JSON; false (with the answer sent) when it is not.
+bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out, bool emptyIsNull) {
+    if (req.body.empty() && emptyIsNull) {
+        out = Json::Value();
+        return true;
+    }
+    std::string why;
+    if (ParseJson(req.body, out, why) != kParsed) {
+        SendError(res, 400, why);
+        return false;
+    }
+    return true;
+}
+
+void MethodNotAllowed(httplib::Response& res, const char* allow) {
+    res.set_header("Allow", allow);
+    SendError(res, 405, std::string("method not allowed; allowed: ") + allow);
+}
+
+}  // namespace
+
+Service::Service(Tables& tables, Commands& commands, EventHub& hub, const WebFiles& web, const Settings& settings)
+    : m_tables(tables), m_commands(commands), m_hub(hub), m_web(web), m_settings(settings) {}
+
+void Service::Stop() {
+    m_stopping = true;
+    m_hub.Close();
+}
+
+void Service::Install(httplib::Server& server) {
+    server.set_payload_max_length(m_settings.maxBody);
+    server.set_keep_alive_timeout(3);
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return Before(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                : httplib::Server::HandlerResponse::Handled;
+    });
+    auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+    server.Get(".*", dispatch);
+    server.Put(".*", dispatch);
+    server.Post(".*", dispatch);
+    server.Delete(".*", dispatch);
+    server.Patch(".*", dispatch);
+    server.Options(".*", dispatch);
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res) {
+            if (res.body.empty()) SendError(res, res.status, StatusMessage(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        SendError(res, 500, "internal error");
+    });
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Referrer-Policy", "no-referrer");
+        if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+    });
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        // Method, path without the query, status, time: never a header or a body.
+        char ms[32] = "-";
+        if (t_started) {
+            const auto d = std::chrono::steady_clock::now() - t_start;
+            std::snprintf(ms, sizeof ms, "%.1fms", std::chrono::duration<double, std::milli>(d).count());
+        }
+        t_started = false;
+        const std::string method = LogPath(req.method.substr(0, 16));
+        std::fprintf(stderr, "%s %s %d %s\n", method.c_str(), LogPath(req.path).c_str(), res.status, ms);
+    });
+}
+
+bool Service::Before(const httplib::Request& req, httplib::Response& res) {
+    t_start = std::chrono::steady_clock::now();
+    t_started = true;
+    if (req.path.size() > 2048) {
+        SendError(res, 414, StatusMessage(414));
+        return false;
+    }
+    // A page on another site may make a browser send requests to a loopback
+    // service under a name that resolves to it; only the loopback names are
+    // served.
+    if (m_settings.loopback) {
+        std::string host = req.get_header_value("Host");
+        const std::string port = ":" + std::to_string(m_settings.port);
+        if (host.size() > port.size() && host.compare(host.size() - port.size(), port.size(), port) == 0)
+            host.resize(host.size() - port.size());
+        if (host != "127.0.0.1" && host != "localhost" && host != "[::1]") {
+            SendError(res, 403, "unknown Host; use 127.0.0.1 or localhost");
+            return false;
+        }
+    }
+    const bool api = req.path.compare(0, 5, "/api/") == 0 || req.path == "/api";
+    if (api) {
+        const std::string auth = req.get_header_value("Authorization");
+        static const std::string bearer = "Bearer ";
+        if (auth.compare(0, bearer.size(), bearer) != 0 || !TokenEquals(auth.substr(bearer.size()), m_settings.token)) {
+            res.set_header("WWW-Authenticate", "Bearer realm=\"zebd\"");
+            SendError(res, 401, StatusMessage(401));
+            return false;
+        }
+    }
+    if (IsStateChanging(req.method)) {
+        // Cross-site requests: a browser names the page's origin; only our own is served.
+        if (req.has_header("Origin")) {
+            const std::string origin = req.get_header_value("Origin");
+            const std::string host = req.get_header_value("Host");
+            if (origin != "http://" + host && origin != "https://" + host) {
+                SendError(res, 403, "cross-origin request refused");
+                return false;
+            }
+        }
+        if (HasBody(req) && !IsJsonType(req.get_header_value("Content-Type"))) {
+            SendError(res, 415, StatusMessage(415));
+            return false;
+        }
+    }
+    return true;
+}
+
+void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
+    const std::string& m = req.method;
+    const bool get = m == "GET" || m == "HEAD";
+    if (req.path == "/health") {
+        if (!get) return MethodNotAllowed(res, "GET");
+        Json::Value ok(Json::objectValue);
+        ok["status"] = "ok";
+        return Send(res, 200, ok);
+    }
+    if (req.path.compare(0, 5, "/api/") != 0) {
+        if (get && Static(req, res)) return;
+        return SendError(res, 404, StatusMessage(404));
+    }
+    const std::vector<std::string> seg = Split(req.path);  // "api", ...
+    const std::string area = seg.size() > 1 ? seg[1] : "";
+    if (area == "records") {
+        if (seg.size() == 2) {
+            if (!get) return MethodNotAllowed(res, "GET");
+            return Send(res, 200, m_tables.Records());
+        }
+        const IZEBCatalogEntry* e = IZEBCatalog::Find(seg[2].c_str());
+        if (seg.size() == 4 && seg[3] == "schema" && e != nullptr && seg[2] == e->Name()) {
+            if (!get) return MethodNotAllowed(res, "GET");
+            Json::Value schema;
+            if (!e->Schema(schema)) return SendError(res, 503, "out of memory");
+            return Send(res, 200, schema);
+        }
+        return SendError(res, 404, e == nullptr ? "unknown record type " + seg[2] : StatusMessage(404));
+    }
+    if (area == "config") return Config(req, res, seg);
+    if (area == "profile") return Profile(req, res, seg);
+    if (area == "reset" && seg.size() == 2) {
+        if (m != "POST") return MethodNotAllowed(res, "POST");
+        const Tables::Outcome out = m_tables.Reset(nullptr);
+        if (out.status != 200) return Send(res, out.status, out.error);
+        Json::Value body(Json::objectValue);
+        body["tables"] = out.rows;
+        return Send(res, 200, body);
+    }
+    if (area == "events" && seg.size() == 2) {
+        if (!get) return MethodNotAllowed(res, "GET");
+        return Events(req, res);
+    }
+    if (area == "commands" && seg.size() == 3) {
+        if (m != "POST") return MethodNotAllowed(res, "POST");
+        int channel = 0;
+        if (req.has_param("channel") && !RowIndex(req.get_param_value("channel"), channel))
+            return SendError(res, 400, "?channel= wants a whole number");
+        Json::Value param;
+        if (!Body(req, res, param, true)) return;
+        int status = 200;
+        const Json::Value out = m_commands.Call(seg[2], param, channel, status);
+        return Send(res, status, out);
+    }
+    SendError(res, 404, StatusMessage(404));
+}
+
+void Service::Config(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg) {
+    const std::string& m = req.method;
+    const bool get = m == "GET" || m == "HEAD";
+    if (seg.size() < 3 || seg.size() > 4) return SendError(res, 404, StatusMessage(404));
+    Tables::Table* t = m_tables.Find(seg[2]);
+    if (t == nullptr) return SendError(res, 404, "unknown record type " + seg[2]);
+    const std::string type = seg[2];
+    const std::string ifMatch = req.get_header_value("If-Match");
+
+    auto answer = [&](const Tables::Outcome& out, int row) {
+        if (!out.etag.empty()) res.set_header("ETag", out.etag);
+        if (out.status != 200) return Send(res, out.status, out.error);
+        Json::Value body(Json::objectValue);
+        body["findings"] = out.findings;
+        if (row >= 0) {
+            body["row"] = row;
+            body["value"] = out.rows;
+        } else {
+            body["rows"] = out.rows;
+        }
+        Send(res, 200, body);
+    };
+    auto rowsOf = [&](Json::Value& body, Json::Value& rows) {
+        if (!body.isObject() || !body.isMember("rows") || !body["rows"].isArray()) {
+            Json::Value e = Error("the body is an object whose \"rows\" is an array of rows");
+            e["path"] = "rows";
+            e["pointer"] = "/rows";
+            Send(res, 400, e);
+            return false;
+        }
+        rows = body["rows"];
+        for (Json::ArrayIndex i = 0; i < rows.size(); ++i)
+            if (!rows[i].isObject()) {
+                Json::Value e = Error("row " + std::to_string(i) + " is not an object");
+                e["path"] = "rows[" + std::to_string(i) + "]";
+                e["pointer"] = "/rows/" + std::to_string(i);
+                Send(res, 400, e);
+                return false;
+            }
+        return true;
+    };
+
+    if (seg.size() == 3) {
+        if (get) {
+            Json::Value rows;
+            std::string text, etag;
+            if (!m_tables.Committed(*t, rows, text, etag)) return SendError(res, 503, "out of memory");
+            res.set_header("ETag", etag);
+            if (req.get_header_value("If-None-Match") == etag) {
+                res.status = 304;
+                return;
+            }
+            res.status = 200;
+            res.set_content("{\"type\":\"" + type + "\",\"id\":0,\"rows\":" + text + "}", "application/json");
+            return;
+        }
+        if (m != "PUT") return MethodNotAllowed(res, "GET, PUT");
+        Json::Value body, rows;
+        if (!Body(req, res, body, false) || !rowsOf(body, rows)) return;
+        return answer(m_tables.Put(*t, rows, ifMatch, false), -1);
+    }
+    const std::string& what = seg[3];
+    if (what == "check" || what == "reset") {
+        if (m != "POST") return MethodNotAllowed(res, "POST");
+        if (what == "reset") {
+            const Tables::Outcome out = m_tables.Reset(t);
+            if (!out.etag.empty()) res.set_header("ETag", out.etag);
+            if (out.status != 200) return Send(res, out.status, out.error);
+            Json::Value body(Json::objectValue);
+            body["type"] = type;
+            body["id"] = 0;
+            body["rows"] = out.rows;
+            return Send(res, 200, body);
+        }
+        Json::Value body, rows;
+        if (!Body(req, res, body, false) || !rowsOf(body, rows)) return;
+        return answer(m_tables.Put(*t, rows, ifMatch, true), -1);
+    }
+    int row = 0;
+    if (!RowIndex(what, row)) return SendError(res, 404, StatusMessage(404));
+    if (get) {
+        Json::Value rows;
+        std::string text, etag;
+        if (!m_tables.Committed(*t, rows, text, etag)) return SendError(res, 503, "out of memory");
+        res.set_header("ETag", etag);
+        if (row >= static_cast<int>(rows.size()))
+            return SendError(res, 404, "no row " + what + " (the table has " + std::to_string(rows.size()) +
+                                           " rows in use)");
+        Json::Value body(Json::objectValue);
+        body["type"] = type;
+        body["id"] = 0;
+        body["row"] = row;
+        body["value"] = rows[row];
+        return Send(res, 200, body);
+    }
+    if (m != "PUT") return MethodNotAllowed(res, "GET, PUT");
+    Json::Value body;
+    if (!Body(req, res, body, false)) return;
+    if (!body.isObject()) return SendError(res, 400, "the body is one row, an object");
+    answer(m_tables.PutRow(*t, row, body, ifMatch), row);
+}
+
+void Service::Profile(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg) {
+    const std::string& m = req.method;
+    const bool get = m == "GET" || m == "HEAD";
+    const bool check = seg.size() == 3 && seg[2] == "check";
+    if (seg.size() != 2 && !check) return SendError(res, 404, StatusMessage(404));
+    if (seg.size() == 2 && get) {
+        Json::Value profile;
+        std::string why;
+        if (!m_tables.Export(profile, why)) return SendError(res, 503, "export failed: " + why);
+        return Send(res, 200, profile);
+    }
+    if (check ? m != "POST" : m != "PUT") return MethodNotAllowed(res, check ? "POST" : "GET, PUT");
+    Json::Value profile;
+    if (!Body(req, res, profile, false)) return;
+    const Tables::Outcome out = m_tables.Import(profile, check);
+    if (out.status != 200) return Send(res, out.status, out.error);
+    Json::Value body(Json::objectValue);
+    body["findings"] = out.findings;
+    Send(res, 200, body);
+}
+
+void Service::Events(const httplib::Request&, httplib::Response& res) {
+    // Subscribed before the answer starts, so every commit after the first
+    // bytes of the stream is in it.
+    auto sub = m_hub.Subscribe();
+    EventHub* hub = &m_hub;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Accel-Buffering", "no");
+    auto started = std::make_shared<bool>(false);
+    auto idle = std::make_shared<int>(0);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [sub, started, idle](size_t, httplib::DataSink& sink) {
+            if (!*started) {
+                *started = true;
+                static const std::string hello = "retry: 1000\n: subscribed\n\n";
+                return sink.write(hello.data(), hello.size());
+            }
+            EventHub::Event e;
+            switch (sub->Pop(e, std::chrono::milliseconds(1000))) {
+                case EventHub::Subscriber::Next::Event: {
+                    *idle = 0;
+                    const std::string text =
+                        "id: " + std::to_string(e.seq) + "\nevent: commit\ndata: " + e.data + "\n\n";
+                    return sink.write(text.data(), text.size());
+                }
+                case EventHub::Subscriber::Next::Timeout: {
+                    // A comment now and then finds a client that went away.
+                    if (++*idle < 5) return sink.is_writable();
+                    *idle = 0;
+                    static const std::string ping = ": ping\n\n";
+                    return sink.write(ping.data(), ping.size());
+                }
+                case EventHub::Subscriber::Next::Closed:
+                    break;
+            }
+            sink.done();
+            return true;
+        },
+        [hub, sub](bool) { hub->Unsubscribe(sub); });
+}
+
+bool Service::Static(const httplib::Request& req, httplib::Response& res) {
+    std::string file, type;
+    if (!m_web.Find(req.path, file, type)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    res.status = 200;
+    res.set_header("Content-Security-Policy", kCsp);
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(text.str(), type.c_str());
+    return true;
+}
+
+}  // namespace zebd
