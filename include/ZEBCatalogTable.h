@@ -12,8 +12,10 @@
  *    GetRow gives null and every row operation does nothing.
  *  - ExchangeRow/ExchangeDefaultRow run the entry's Exchange in the table's
  *    mode, the default row of the same index serving as `def`. In mode 2 a
- *    row fails its check when the exchange fails or when the row lost a value
- *    to a memory failure (below).
+ *    row fails its check when the exchange fails, when its written form read
+ *    onto its reset values and written again would not give the same JSON
+ *    (a value out of its range, set through GetRow), or when the row lost a
+ *    value to a memory failure (below).
  *  - Memory: an exchange that reads or resets a working row, or a revert
  *    (UpdateRow(i, 0)), that ran out of memory marks that row as having lost
  *    a value, as the entry's Exchange reports it; the mark stays until the
@@ -111,13 +113,14 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
     void RestoreKept();
     void DropKept();
 
-    /* Replaces rows 0 .. count-1 (count at most Count; rows beyond stay):
-     * with `committed` given, the committed and the working rows become
-     * copies of those records and CountUsed = CountCommitted = countUsed;
-     * with `defaults` given, the default rows become copies of those. Either
-     * may be null to leave that set as it is. False, with nothing changed,
-     * when memory ran out. Call under the table lock. */
-    bool ReplaceRows(void* const* committed, void* const* defaults, int count, int countUsed);
+    /* Exchanges rows 0 .. count-1 (count at most Count) of the committed,
+     * working and default sets with the records in `committed`, `work` and
+     * `defaults` (records of the entry; a null array leaves that set as it
+     * is), and CountUsed, CountCommitted with *countUsed, *countCommitted
+     * (when not null). Allocates nothing, so it cannot fail; swapping again
+     * with the same arrays puts everything back. The swapped working rows
+     * lose their memory-failure marks. Call under the table lock. */
+    void SwapRows(void** committed, void** work, void** defaults, int count, int* countUsed, int* countCommitted);
 
     /* Tells the listener, as OnCommit does. Call without the table lock. */
     void Notify(int id, int* result, const u8* changed);
@@ -128,6 +131,7 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
 
  private:
     int StoreCommit(const u8* changed, int rows) override;
+    bool ReadsBack(std::size_t index);
     struct Rows;
     Rows* m_rows;
     const IZEBCatalogEntry* m_entry;

@@ -2,6 +2,7 @@
 // exchanged through the entry, commits told to a listener, and the previous
 // committed rows kept until a commit has been stored.
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ZEBCatalogTable.h"
@@ -144,8 +145,29 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
     const bool ok = m_entry->Exchange(json, m_rows->work[i], mode, m_rows->defaults[i]);
     if (mode == 1 || mode == 3) {
         m_rows->lost[i] = ok ? 0 : 1;
-    } else if (mode == 2 && (!ok || m_rows->lost[i])) {
+    } else if (mode == 2 && (!ok || m_rows->lost[i] || !ReadsBack(i))) {
         SetValidity(false);
+    }
+}
+
+// The entry's check only prints what is out of range; a row is sound when
+// its written form, read onto its reset values and written again, is the
+// same text: what a device that stores the row and reads it again would
+// serve. (A form the record leaves out, such as an unusable URI, is not
+// stored by anyone and fails nothing.)
+bool IZEBCatalogTable::ReadsBack(size_t i) {
+    try {
+        Json::Value json;
+        if (!zebtable::WriteLossless(*m_entry, json, m_rows->work[i], m_rows->defaults[i])) return false;
+        IZEBCatalogRecord again(*m_entry);
+        Json::Value scratch;
+        Json::Value read = json;
+        Json::Value written;
+        return again.Get() != nullptr && m_entry->Exchange(scratch, again.Get(), 3, m_rows->defaults[i]) &&
+               m_entry->Exchange(read, again.Get(), 1, m_rows->defaults[i]) &&
+               zebtable::WriteLossless(*m_entry, written, again.Get(), m_rows->defaults[i]) && written == json;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -237,52 +259,21 @@ void IZEBCatalogTable::DropKept() {
     m_rows->keptCount = false;
 }
 
-bool IZEBCatalogTable::ReplaceRows(void* const* committed, void* const* defaults, int count, int countUsed) {
-    if (!IsValid() || count < 0) return false;
+void IZEBCatalogTable::SwapRows(void** committed, void** work, void** defaults, int count, int* countUsed,
+                                int* countCommitted) {
+    if (!IsValid() || count < 0) return;
     if (count > Count) count = Count;
-    const size_t n = static_cast<size_t>(count);
-    // Every copy is made first, so that a memory failure changes nothing.
-    std::vector<void*> fresh;
-    try {
-        fresh.assign(3 * n, nullptr);
-    } catch (...) {
-        return false;
-    }
-    bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) {
-        if (committed != nullptr) {
-            fresh[i] = CopyOf(*m_entry, committed[i]);
-            fresh[n + i] = CopyOf(*m_entry, committed[i]);
-            ok = fresh[i] != nullptr && fresh[n + i] != nullptr;
+    for (int i = 0; i < count; ++i) {
+        const size_t r = static_cast<size_t>(i);
+        if (committed != nullptr) std::swap(m_rows->committed[r], committed[i]);
+        if (work != nullptr) {
+            std::swap(m_rows->work[r], work[i]);
+            m_rows->lost[r] = 0;
         }
-        if (ok && defaults != nullptr) {
-            fresh[2 * n + i] = CopyOf(*m_entry, defaults[i]);
-            ok = fresh[2 * n + i] != nullptr;
-        }
+        if (defaults != nullptr) std::swap(m_rows->defaults[r], defaults[i]);
     }
-    if (!ok) {
-        DestroyAll(*m_entry, fresh);
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (committed != nullptr) {
-            m_entry->Destroy(m_rows->committed[i]);
-            m_rows->committed[i] = fresh[i];
-            m_entry->Destroy(m_rows->work[i]);
-            m_rows->work[i] = fresh[n + i];
-            m_rows->lost[i] = 0;
-        }
-        if (defaults != nullptr) {
-            m_entry->Destroy(m_rows->defaults[i]);
-            m_rows->defaults[i] = fresh[2 * n + i];
-        }
-    }
-    if (committed != nullptr) {
-        const int used = countUsed < 0 ? 0 : (countUsed > Count ? Count : countUsed);
-        CountUsed = used;
-        CountCommitted = used;
-    }
-    return true;
+    if (countUsed != nullptr) std::swap(CountUsed, *countUsed);
+    if (countCommitted != nullptr) std::swap(CountCommitted, *countCommitted);
 }
 
 CJXMutex& IZEBCatalogTable::TableLock() { return s_mutex; }
