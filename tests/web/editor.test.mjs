@@ -150,7 +150,7 @@ async function signIn(page, withToken = token) {
 
 async function openRecord(page, type) {
   await page.locator(`#record-list a[data-type="${type}"]`).click();
-  await page.locator(`.editor[data-type="${type}"] .record-form .field`).first().waitFor();
+  await page.locator(`.editor[data-type="${type}"] .record-form > *`).first().waitFor();
 }
 
 const field = (page, ptr) => page.locator(`.record-form [data-ptr="${ptr}"]`).first();
@@ -294,6 +294,25 @@ test('a mask bit toggled in the grid is stored in its word', async () => {
   assert.equal(area.num, before.num);
   assert.equal(area.mask[1], (before.mask[1] | 32) >>> 0);
   assert.deepEqual(area.mask.filter((_, i) => i !== 1), before.mask.filter((_, i) => i !== 1));
+  await page.context().close();
+});
+
+test('work days as seven toggles and a time of day as a time field', async () => {
+  const page = await newPage();
+  await signIn(page);
+  await openRecord(page, 'ZEBWORK_DAY');
+  await page.getByRole('button', { name: 'Workday: Mon' }).click();
+  await page.getByRole('button', { name: 'Workday: Wed' }).press('Enter');
+  assert.equal(await page.getByRole('button', { name: 'Workday: Wed' }).getAttribute('aria-pressed'), 'true');
+  await commit(page);
+  assert.equal((await config('ZEBWORK_DAY')).body.rows[0].Workday, 0b101);
+
+  await openRecord(page, 'ZEBCFG_SCHEDAY');
+  const time = field(page, '/tms').locator('input');
+  assert.equal(await time.getAttribute('type'), 'time');
+  await time.fill('08:30:15.250');
+  await commit(page);
+  assert.deepEqual((await config('ZEBCFG_SCHEDAY')).body.rows[0].tms, [8, 30, 15, 250]);
   await page.context().close();
 });
 
