@@ -162,16 +162,16 @@ TEST_F(ZebdApi, OneRowAndResets) {
     Json::Value one = Parse(r->body);
     EXPECT_EQ(one["row"], 2);
     Json::Value value = one["value"];
-    value["idx"] = 70000;  // u16: 65535
+    value["idx"] = 70000;  // a u16 wraps: 4464
     auto put = Put("/api/config/ZEBCFG_OSD/2", value, original);
     ASSERT_TRUE(put);
     ASSERT_EQ(put->status, 200) << put->body;
     const Json::Value answer = Parse(put->body);
-    EXPECT_EQ(answer["value"]["idx"], 65535);
+    EXPECT_EQ(answer["value"]["idx"], 4464);
     EXPECT_EQ(answer["findings"][0]["row"], 2);
     const Json::Value rows = Rows("ZEBCFG_OSD");
     EXPECT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2]["idx"], 65535);
+    EXPECT_EQ(rows[2]["idx"], 4464);
     EXPECT_EQ(rows[1]["idx"], 0);
 
     for (const char* path : {"/api/config/ZEBCFG_OSD/4", "/api/config/ZEBCFG_OSD/99999"}) {
@@ -454,7 +454,9 @@ TEST(ZebdLifecycle, StopFinishesRequestsInFlightAndTheStoreKeepsCommits) {
         EXPECT_EQ(slowStatus, 200);
         EXPECT_EQ(Parse(slowBody)["response"]["hostname"], "kept");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-        EXPECT_NE(zebd.Logs().find("POST /api/commands/GetSYSCfg 200"), std::string::npos) << zebd.Logs();
+        EXPECT_NE(zebd.LogsWith("POST /api/commands/GetSYSCfg 200").find("POST /api/commands/GetSYSCfg 200"),
+                  std::string::npos)
+            << zebd.Logs();
     }
     Zebd again(dir);
     ASSERT_TRUE(again.Start()) << again.Logs();

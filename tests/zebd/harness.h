@@ -150,6 +150,15 @@ class Zebd {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_logs;
     }
+    // The log once it holds `text` (a line is written just after its answer).
+    std::string LogsWith(const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string logs = Logs();
+            if (logs.find(text) != std::string::npos) return logs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Logs();
+    }
 
     std::unique_ptr<httplib::Client> Client(bool auth = true) const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", m_port);

@@ -69,7 +69,7 @@ TEST_F(ZebdSecurity, TokenFileIsPrivateAndTheTokenNeverShown) {
     EXPECT_TRUE(std::regex_match(zebd->Token(), std::regex("[0-9a-f]{64}")));
     cli->Get("/api/records");
     zebd->Client(false)->Get("/api/records?x=1");
-    const std::string logs = zebd->Logs();
+    const std::string logs = zebd->LogsWith("GET /api/records 401 ");
     EXPECT_NE(logs.find("token file: " + dir + "/token"), std::string::npos) << logs;
     EXPECT_EQ(logs.find(zebd->Token()), std::string::npos);
     EXPECT_NE(logs.find("GET /api/records 200 "), std::string::npos) << logs;
@@ -192,7 +192,9 @@ TEST_F(ZebdSecurity, BadBodiesAreRefusedWithTheDocumentedError) {
         {"{", 400, "malformed"},
         {"{\"rows\": [}", 400, "malformed"},
         {"{\"rows\": []} trailing", 400, "malformed"},
-        {"{\"rows\": [] /* comment */}", 400, "malformed"},
+        {"{\"rows\": [] /* comment */}", 400, "comments"},
+        {"// comment\n{\"rows\": []}", 400, "comments"},
+        {"{\"rows\": [{\"hostname\": \"a/b\\\"//\"}], \"x\": 1 // c\n}", 400, "comments"},
         {"{\"rows\": [], \"rows\": []}", 400, "malformed"},
         {"{\"rows\": [{\"hostname\": \"\xff\xfe\"}]}", 400, "UTF-8"},
         {"{\"rows\": [{\"hostname\": \"\xed\xa0\x80\"}]}", 400, "UTF-8"},
@@ -214,8 +216,8 @@ TEST_F(ZebdSecurity, BadBodiesAreRefusedWithTheDocumentedError) {
     auto r = cli->Put("/api/config/ZEBCFG_SYS", "{\"rows\": [1]}", "application/json");
     EXPECT_EQ(Parse(r->body)["pointer"], "/rows/0");
     EXPECT_EQ(Parse(r->body)["path"], "rows[0]");
-    // A depth of 200 is read.
-    std::string ok = "{\"rows\":[{\"x\":";
+    // A depth of 200 is read, and a slash in a text is no comment.
+    std::string ok = "{\"rows\":[{\"hostname\":\"a/b\\\"/\",\"x\":";
     for (int i = 0; i < 196; ++i) ok += "[";
     for (int i = 0; i < 196; ++i) ok += "]";
     ok += "}]}";
@@ -241,25 +243,17 @@ TEST_F(ZebdSecurity, WrongContentTypesAndLargeBodies) {
     // 100 MB announced: refused at once, before the body is read.
     const std::string head = "PUT /api/config/ZEBCFG_SYS HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(zebd->Port()) +
                              "\r\n" + Auth() + "Content-Type: application/json\r\nContent-Length: 104857600\r\n\r\n";
-    const std::string answer = Raw(zebd->Port(), head + "{\"rows\":[" + std::string(65536, ' '));
+    const std::string answer =
+        Raw(zebd->Port(), head + "{\"rows\":[" + std::string(65536, ' '), std::chrono::milliseconds(1000));
     EXPECT_EQ(Status(answer), 413) << answer.substr(0, 200);
     EXPECT_NE(answer.find("\"error\""), std::string::npos);
     Unchanged("100 MB");
-    // Sent in chunks without a length: cut off at the limit too.
-    auto big = cli->Put(
-        "/api/config/ZEBCFG_SYS",
-        [](size_t offset, httplib::DataSink& sink) {
-            static const std::string piece(65536, ' ');
-            if (offset >= (8u << 20)) {
-                sink.done();
-                return true;
-            }
-            return sink.write(piece.data(), piece.size());
-        },
-        "application/json");
-    if (big) {
-        EXPECT_EQ(big->status, 413);
-    }
+    // Sent in chunks without a length: refused before it is read.
+    const std::string chunked = "PUT /api/config/ZEBCFG_SYS HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(zebd->Port()) + "\r\n" + Auth() +
+                                "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n" +
+                                std::string(65536, ' ') + "\r\n";
+    EXPECT_EQ(Status(Raw(zebd->Port(), chunked, std::chrono::milliseconds(1000))), 411);
     Unchanged("chunked");
 }
 

@@ -46,19 +46,49 @@ bool ValidUtf8(const std::string& text, std::size_t& at) {
     return true;
 }
 
-int ParseJson(const std::string& text, Json::Value& out, std::string& why) {
+// The offset of the first '/' outside a string: JsonCpp, even in its strict
+// mode, lets some comments through; JSON has none.
+std::size_t CommentAt(const std::string& text) {
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '/') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+int ParseJson(const std::string& text, Json::Value& out, std::string& why, bool anyRoot) {
     std::size_t bad = 0;
     if (!ValidUtf8(text, bad)) {
         why = "not valid UTF-8 at byte " + std::to_string(bad);
         return kMalformed;
     }
-    static const Json::CharReaderBuilder builder = [] {
+    const std::size_t comment = CommentAt(text);
+    if (comment != std::string::npos) {
+        why = "malformed JSON at byte " + std::to_string(comment) + ": comments are not JSON";
+        return kMalformed;
+    }
+    static const Json::CharReaderBuilder strict = [] {
         Json::CharReaderBuilder b;
         Json::CharReaderBuilder::strictMode(&b.settings_);
         b["stackLimit"] = kMaxDepth;
         return b;
     }();
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    static const Json::CharReaderBuilder scalar = [] {
+        Json::CharReaderBuilder b = strict;
+        b["strictRoot"] = false;
+        return b;
+    }();
+    std::unique_ptr<Json::CharReader> reader((anyRoot ? scalar : strict).newCharReader());
     std::string errors;
     bool parsed = false;
     try {

@@ -15,7 +15,8 @@ enum ParseResult { kParsed = 0, kMalformed = 1, kTooDeep = 2 };
 
 // Parses `text` into `out`; on failure `why` says what is wrong (with the
 // line and column of a syntax error). Never throws.
-int ParseJson(const std::string& text, Json::Value& out, std::string& why);
+// `anyRoot` also takes a scalar (a number, a string, ...) as the whole text.
+int ParseJson(const std::string& text, Json::Value& out, std::string& why, bool anyRoot = false);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF); `at` gets the offset of the first bad byte.

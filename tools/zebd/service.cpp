@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +47,7 @@ const char* StatusMessage(int status) {
         case 404: return "unknown route";
         case 405: return "method not allowed";
         case 408: return "request timed out";
+        case 411: return "a request body needs a Content-Length";
         case 413: return "request body too large";
         case 414: return "request URI too long";
         case 415: return "unsupported content type: send application/json";
@@ -112,13 +114,14 @@ bool RowIndex(const std::string& text, int& row) {
 }
 
 // The body as JSON; false (with the answer sent) when it is not.
-bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out, bool emptyIsNull) {
+bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out, bool emptyIsNull,
+          bool anyRoot = false) {
     if (req.body.empty() && emptyIsNull) {
         out = Json::Value();
         return true;
     }
     std::string why;
-    if (ParseJson(req.body, out, why) != kParsed) {
+    if (ParseJson(req.body, out, why, anyRoot) != kParsed) {
         SendError(res, 400, why);
         return false;
     }
@@ -183,6 +186,14 @@ void Service::Install(httplib::Server& server) {
 bool Service::Before(const httplib::Request& req, httplib::Response& res) {
     t_start = std::chrono::steady_clock::now();
     t_started = true;
+    const bool pass = Check(req, res);
+    // A refused request's body is never read: the connection cannot carry
+    // another request after it.
+    if (!pass && HasBody(req)) res.set_header("Connection", "close");
+    return pass;
+}
+
+bool Service::Check(const httplib::Request& req, httplib::Response& res) {
     if (req.path.size() > 2048) {
         SendError(res, 414, StatusMessage(414));
         return false;
@@ -219,6 +230,17 @@ bool Service::Before(const httplib::Request& req, httplib::Response& res) {
                 SendError(res, 403, "cross-origin request refused");
                 return false;
             }
+        }
+        // A body without a length could not be bounded before it is read.
+        if (req.has_header("Transfer-Encoding")) {
+            SendError(res, 411, "a request body needs a Content-Length");
+            return false;
+        }
+        // Too large: refused from its announced length, before anything of it is read.
+        const std::string length = req.get_header_value("Content-Length");
+        if (length.size() > 18 || (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > m_settings.maxBody)) {
+            SendError(res, 413, StatusMessage(413));
+            return false;
         }
         if (HasBody(req) && !IsJsonType(req.get_header_value("Content-Type"))) {
             SendError(res, 415, StatusMessage(415));
@@ -277,7 +299,7 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         if (req.has_param("channel") && !RowIndex(req.get_param_value("channel"), channel))
             return SendError(res, 400, "?channel= wants a whole number");
         Json::Value param;
-        if (!Body(req, res, param, true)) return;
+        if (!Body(req, res, param, true, true)) return;
         int status = 200;
         const Json::Value out = m_commands.Call(seg[2], param, channel, status);
         return Send(res, status, out);

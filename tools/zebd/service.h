@@ -35,6 +35,7 @@ class Service {
 
  private:
     bool Before(const httplib::Request& req, httplib::Response& res);
+    bool Check(const httplib::Request& req, httplib::Response& res);
     void Dispatch(const httplib::Request& req, httplib::Response& res);
     void Events(const httplib::Request& req, httplib::Response& res);
     void Config(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg);
