@@ -126,14 +126,30 @@ function startEvents() {
   if (stopEvents) stopEvents();
   stopEvents = listenEvents(onCommitEvent, (connected, err) => {
     if (!shell) return;
-    shell.live.textContent = connected ? 'live' : err ? 'offline, retrying' : 'reconnecting';
+    const refused = err instanceof ApiError && err.status === 401;
+    shell.live.textContent = connected ? 'live' : refused ? 'not live: token refused' : err ? 'offline, retrying' : 'reconnecting';
     shell.live.dataset.state = connected ? 'on' : 'off';
   });
 }
 
 function buildShell() {
   clear(app);
-  const search = h('input', { id: 'record-search', type: 'search', autocomplete: 'off', placeholder: 'ZEBCFG_…', oninput: () => fillList() });
+  const search = h('input', {
+    id: 'record-search',
+    type: 'search',
+    autocomplete: 'off',
+    placeholder: 'ZEBCFG_…',
+    oninput: () => fillList(),
+    // Enter opens the first match.
+    onkeydown: (e) => {
+      if (e.key !== 'Enter') return;
+      const first = shell.list.querySelector('a');
+      if (first) {
+        e.preventDefault();
+        location.hash = first.getAttribute('href');
+      }
+    },
+  });
   const list = h('ul', { class: 'record-list', id: 'record-list' });
   const live = h('span', { class: 'live', 'aria-live': 'polite', text: 'connecting' });
   const main = h('main', { id: 'content', tabindex: '-1' });
