@@ -132,6 +132,9 @@ async function newPage() {
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   page.on('pageerror', (e) => pageErrors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && /Content Security Policy/i.test(m.text())) pageErrors.push(m.text());
+  });
   // Nothing may come from outside the device.
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -313,6 +316,38 @@ test('work days as seven toggles and a time of day as a time field', async () =>
   await time.fill('08:30:15.250');
   await commit(page);
   assert.deepEqual((await config('ZEBCFG_SCHEDAY')).body.rows[0].tms, [8, 30, 15, 250]);
+  await page.context().close();
+});
+
+// Tab (or Shift+Tab) until `selector` has the focus.
+async function tabTo(page, selector, back = false) {
+  for (let i = 0; i < 200; i++) {
+    if (await page.evaluate((sel) => document.activeElement?.matches(sel), selector)) return;
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+  }
+  throw new Error(`the keyboard never reached ${selector}`);
+}
+
+test('the keyboard alone: token, search, a field in a tab, commit', async () => {
+  const page = await newPage();
+  await page.goto(base + '/');
+  await page.keyboard.type(token);
+  await page.keyboard.press('Enter');
+  await page.locator('#record-list a').first().waitFor();
+  await tabTo(page, '#record-search');
+  await page.keyboard.type('NETWORK');
+  await page.keyboard.press('Enter');
+  await page.locator('.editor[data-type="ZEBCFG_NETWORK"]').waitFor();
+  await tabTo(page, '[role="tab"][aria-selected="true"]');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await tabTo(page, '[data-ptr="/EthList/2/Miimon"] input');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('77');
+  await tabTo(page, '#commit', true);
+  await page.keyboard.press('Enter');
+  await page.locator('.banner.ok').waitFor();
+  assert.equal((await config('ZEBCFG_NETWORK')).body.rows[0].EthList[2].Miimon, 77);
   await page.context().close();
 });
 
