@@ -143,6 +143,7 @@ function u64Field(ctx, tokens, key, s) {
     id,
     type: 'text',
     inputmode: 'numeric',
+    class: 'u64',
     value: text,
     oninput: () => {
       const t = input.value.trim();
@@ -338,7 +339,7 @@ function uintArrayField(ctx, tokens, key, s) {
 }
 
 function objectGroup(ctx, tokens, key, s, secret, legend = true) {
-  const wrap = h('fieldset', { class: 'group', 'data-ptr': ptrString(tokens) });
+  const wrap = h('fieldset', { class: 'group obj', 'data-ptr': ptrString(tokens) });
   if (legend) wrap.append(h('legend', { text: key }));
   for (const [k, sub] of Object.entries(s.properties || {})) {
     wrap.append(renderNode(ctx, [...tokens, k], k, sub, secret || isSecretKey(k)));
