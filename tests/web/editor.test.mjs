@@ -138,6 +138,7 @@ async function newPage() {
   // Nothing may come from outside the device.
   await context.route('**/*', (route) => {
     const url = route.request().url();
+    if (url.includes(token)) pageErrors.push(`the token in a URL: ${url}`);
     if (url.startsWith(base + '/') || url.startsWith('blob:') || url.startsWith('data:')) return route.continue();
     pageErrors.push(`request outside the device: ${url}`);
     return route.abort();
@@ -348,6 +349,10 @@ test('the keyboard alone: token, search, a field in a tab, commit', async () => 
   await page.keyboard.press('Enter');
   await page.locator('.banner.ok').waitFor();
   assert.equal((await config('ZEBCFG_NETWORK')).body.rows[0].EthList[2].Miimon, 77);
+  // The token is asked once a session: a reload goes straight to the page.
+  await page.reload();
+  await page.locator('.editor[data-type="ZEBCFG_NETWORK"]').waitFor();
+  assert.equal(await page.getByLabel('Service token').count(), 0);
   await page.context().close();
 });
 
@@ -498,6 +503,6 @@ test('factory reset names what will be lost and resets only after the confirmati
   await page.context().close();
 });
 
-test('the page raised no script error and asked nothing of any other host', () => {
+test('the page raised no script error, broke no CSP rule, asked nothing of any other host and put the token in no URL', () => {
   assert.deepEqual(pageErrors, []);
 });

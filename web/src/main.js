@@ -492,6 +492,7 @@ class Editor {
   async commit() {
     if (!this.dirty() || this.committing) return;
     this.check.cancel();
+    this.checkSeq++; // a check still on its way answers for rows no longer edited
     this.committing = true;
     this.drawSide();
     const sent = clone(this.rows);
@@ -603,6 +604,8 @@ class Editor {
   }
 
   revert() {
+    this.check.cancel();
+    this.checkSeq++;
     this.rows = clone(this.committed);
     this.findings = [];
     this.message('');
