@@ -12,6 +12,17 @@ using zebdtest::Zebd;
 
 namespace {
 
+// The first failure, to say what it was.
+std::mutex g_failMutex;
+std::string g_firstFailure;
+void Failed(std::atomic<int>& failures, const httplib::Result& r, const char* what) {
+    ++failures;
+    std::lock_guard<std::mutex> lock(g_failMutex);
+    if (g_firstFailure.empty())
+        g_firstFailure = std::string(what) + ": " +
+                         (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error()));
+}
+
 // Seconds of the load, from ZEBD_LOAD_SECONDS (longer runs by hand).
 int LoadSeconds(int fallback) {
     const char* s = std::getenv("ZEBD_LOAD_SECONDS");
@@ -26,7 +37,7 @@ void Increment(httplib::Client& cli, int row, std::atomic<int>& acked, std::atom
     for (;;) {
         auto g = cli.Get("/api/config/ZEBCFG_RECCHAN");
         if (!g || g->status != 200) {
-            ++failures;
+            Failed(failures, g, "GET before PUT");
             return;
         }
         Json::Value rows = Parse(g->body)["rows"];
@@ -40,7 +51,7 @@ void Increment(httplib::Client& cli, int row, std::atomic<int>& acked, std::atom
             continue;
         }
         if (!p || p->status != 200) {
-            ++failures;
+            Failed(failures, p, "PUT");
             return;
         }
         ++acked;
@@ -65,12 +76,14 @@ TEST(ZebdLoad, ManyClientsMixingReadsWritesAndSubscriptions) {
     for (int w = 0; w < kWriters; ++w)
         threads.emplace_back([&, w] {
             auto cli = zebd.Client();
+            cli->set_keep_alive(true);
             while (!stop) Increment(*cli, w % 4, acked[w % 4], conflicts, failures);
         });
     const char* types[] = {"ZEBCFG_SYS", "ZEBCFG_RECCHAN", "ZEBCFG_NETWORK", "ZEBCFG_STREAM"};
     for (int r = 0; r < kReaders; ++r)
         threads.emplace_back([&, r] {
             auto cli = zebd.Client();
+            cli->set_keep_alive(true);
             int i = r;
             while (!stop) {
                 const std::string path = i % 5 == 4 ? "/api/records" : std::string("/api/config/") + types[i % 4];
@@ -78,7 +91,7 @@ TEST(ZebdLoad, ManyClientsMixingReadsWritesAndSubscriptions) {
                 if (g && g->status == 200)
                     ++reads;
                 else
-                    ++failures;
+                    Failed(failures, g, "GET");
                 ++i;
             }
         });
@@ -89,7 +102,7 @@ TEST(ZebdLoad, ManyClientsMixingReadsWritesAndSubscriptions) {
     const int writes = acked[0] + acked[1] + acked[2] + acked[3];
     std::printf("load: %d acknowledged writes, %d conflicts (412), %d reads, %d failures, %d subscribers\n", writes,
                 conflicts.load(), reads.load(), failures.load(), kSubscribers);
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(failures, 0) << g_firstFailure;
     EXPECT_GT(writes, 0);
     EXPECT_GT(reads, 0);
 

@@ -11,7 +11,9 @@
 #include <ZEBStore.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -210,11 +212,15 @@ int main(int argc, char** argv) {
         ::sigemptyset(&sa.sa_mask);
         ::sigaction(SIGTERM, &sa, nullptr);
         ::sigaction(SIGINT, &sa, nullptr);
+        std::atomic<bool> returned{false};
         std::thread watcher([&] {
             char c;
             while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
             }
             service.Stop();
+            // A signal may come before the server loop runs, when stop()
+            // would do nothing: wait for it to run (or to have returned).
+            while (!returned && !server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             server->stop();
         });
 
@@ -223,6 +229,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
         if (!server->listen_after_bind()) result = 1;
         // The server returns once stop() ran and the requests in flight were answered.
+        returned = true;
         OnSignal(0);
         watcher.join();
         std::fprintf(stderr, "zebd: stopped\n");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -146,6 +147,8 @@ void Service::Stop() {
 void Service::Install(httplib::Server& server) {
     server.set_payload_max_length(m_settings.maxBody);
     server.set_keep_alive_timeout(3);
+    server.set_keep_alive_max_count(1000);
+    server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return Before(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                 : httplib::Server::HandlerResponse::Handled;
@@ -178,8 +181,10 @@ void Service::Install(httplib::Server& server) {
             std::snprintf(ms, sizeof ms, "%.1fms", std::chrono::duration<double, std::milli>(d).count());
         }
         t_started = false;
-        const std::string method = LogPath(req.method.substr(0, 16));
-        std::fprintf(stderr, "%s %s %d %s\n", method.c_str(), LogPath(req.path).c_str(), res.status, ms);
+        // One write per line, so that lines of different threads never mix.
+        const std::string line = LogPath(req.method.substr(0, 16)) + " " + LogPath(req.path) + " " +
+                                 std::to_string(res.status) + " " + ms + "\n";
+        (void)!::write(2, line.data(), line.size());
     });
 }
 
@@ -351,16 +356,15 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
 
     if (seg.size() == 3) {
         if (get) {
-            Json::Value rows;
-            std::string text, etag;
-            if (!m_tables.Committed(*t, rows, text, etag)) return SendError(res, 503, "out of memory");
-            res.set_header("ETag", etag);
-            if (req.get_header_value("If-None-Match") == etag) {
+            const auto snap = m_tables.Current(*t);
+            if (!snap) return SendError(res, 503, "out of memory");
+            res.set_header("ETag", snap->etag);
+            if (req.get_header_value("If-None-Match") == snap->etag) {
                 res.status = 304;
                 return;
             }
             res.status = 200;
-            res.set_content("{\"type\":\"" + type + "\",\"id\":0,\"rows\":" + text + "}", "application/json");
+            res.set_content("{\"type\":\"" + type + "\",\"id\":0,\"rows\":" + snap->text + "}", "application/json");
             return;
         }
         if (m != "PUT") return MethodNotAllowed(res, "GET, PUT");
@@ -388,18 +392,17 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     int row = 0;
     if (!RowIndex(what, row)) return SendError(res, 404, StatusMessage(404));
     if (get) {
-        Json::Value rows;
-        std::string text, etag;
-        if (!m_tables.Committed(*t, rows, text, etag)) return SendError(res, 503, "out of memory");
-        res.set_header("ETag", etag);
-        if (row >= static_cast<int>(rows.size()))
-            return SendError(res, 404, "no row " + what + " (the table has " + std::to_string(rows.size()) +
+        const auto snap = m_tables.Current(*t);
+        if (!snap) return SendError(res, 503, "out of memory");
+        res.set_header("ETag", snap->etag);
+        if (row >= static_cast<int>(snap->rows.size()))
+            return SendError(res, 404, "no row " + what + " (the table has " + std::to_string(snap->rows.size()) +
                                            " rows in use)");
         Json::Value body(Json::objectValue);
         body["type"] = type;
         body["id"] = 0;
         body["row"] = row;
-        body["value"] = rows[row];
+        body["value"] = snap->rows[static_cast<Json::ArrayIndex>(row)];
         return Send(res, 200, body);
     }
     if (m != "PUT") return MethodNotAllowed(res, "GET, PUT");

@@ -52,10 +52,29 @@ struct Tables::Table : IZEBCatalogTableListener {
     IZEBCatalogTable* table = nullptr;
     int count = 0;
 
-    void OnTableCommit(IZEBCatalogTable* t, int id, int*, const u8* changed) override {
-        Json::Value rows;
-        std::string etag = "\"\"";
-        if (t->GetCommitted(rows)) etag = ETagOf(Compact(rows));
+    // The committed rows as answers give them, made once per commit rather
+    // than once per read. Null when they could not be made (memory): then
+    // readers make their own.
+    std::mutex snapMutex;
+    std::shared_ptr<const Snapshot> snap;
+
+    std::shared_ptr<const Snapshot> Refresh() {
+        auto s = std::make_shared<Snapshot>();
+        if (table->GetCommitted(s->rows)) {
+            s->text = Compact(s->rows);
+            s->etag = ETagOf(s->text);
+        } else {
+            s.reset();
+        }
+        std::lock_guard<std::mutex> lock(snapMutex);
+        snap = s;
+        return s;
+    }
+
+    void OnTableCommit(IZEBCatalogTable*, int id, int*, const u8* changed) override {
+        const auto s = Refresh();
+        const std::string etag = s ? s->etag : "\"\"";
+        IZEBCatalogTable* t = table;
         std::string list;
         const int marks = t->GetCount();
         for (int i = 0; changed != nullptr && i < marks; ++i)
@@ -166,6 +185,7 @@ bool Tables::Attach(int channels, const std::map<std::string, int>& rows, std::s
             return false;
         }
         t->count = t->table->GetCount();
+        t->Refresh();
         m_byName[e.Name()] = t.get();
         m_tables.push_back(std::move(t));
     }
@@ -195,11 +215,24 @@ Json::Value Tables::Records() const {
     return out;
 }
 
+std::shared_ptr<const Tables::Snapshot> Tables::Current(Table& t) {
+    {
+        std::lock_guard<std::mutex> lock(t.snapMutex);
+        if (t.snap) return t.snap;
+    }
+    auto s = std::make_shared<Snapshot>();
+    if (!t.table->GetCommitted(s->rows)) return nullptr;
+    s->text = Compact(s->rows);
+    s->etag = ETagOf(s->text);
+    return s;
+}
+
 bool Tables::Committed(Table& t, Json::Value& rows, std::string& text, std::string& etag) {
-    rows = Json::Value(Json::arrayValue);
-    if (!t.table->GetCommitted(rows)) return false;
-    text = Compact(rows);
-    etag = ETagOf(text);
+    const auto s = Current(t);
+    if (!s) return false;
+    rows = s->rows;
+    text = s->text;
+    etag = s->etag;
     return true;
 }
 

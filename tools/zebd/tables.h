@@ -38,6 +38,12 @@ std::string ETagOf(const std::string& rowsText);
 class Tables {
  public:
     struct Table;
+    // A table's committed rows (lossless), their compact text and ETag.
+    struct Snapshot {
+        Json::Value rows{Json::arrayValue};
+        std::string text;
+        std::string etag;
+    };
 
     // The result of a change.
     struct Outcome {
@@ -59,6 +65,8 @@ class Tables {
 
     // The record list of GET /api/records.
     Json::Value Records() const;
+    // The committed state; null when memory ran out.
+    std::shared_ptr<const Snapshot> Current(Table& t);
     // Committed rows (lossless) and their ETag; false when memory ran out.
     bool Committed(Table& t, Json::Value& rows, std::string& rowsText, std::string& etag);
 
