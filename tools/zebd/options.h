@@ -10,7 +10,7 @@ struct Options {
     std::string store;          // database file; "" = the default under the user's data folder
     std::string host = "127.0.0.1";
     int port = 8750;
-    std::string tokenFile;      // "" = "token" beside the default store
+    std::string tokenFile;      // "" = "zebd.token" beside the store
     bool tokenFileGiven = false;
     std::string web;            // web root; "" = installed or build-tree default
     std::string config;         // row counts; "" = one row each
