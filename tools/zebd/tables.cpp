@@ -352,11 +352,12 @@ Tables::Outcome Tables::Put(Table& t, const Json::Value& rows, const std::string
 }
 
 Tables::Outcome Tables::PutRow(Table& t, int row, const Json::Value& value, const std::string& ifMatch) {
-    Outcome out;
-    if (row < 0 || row >= t.table->GetCountCommitted()) {
+    // Whether the row is in use is asked under the write lock, in Apply: a
+    // commit running meanwhile changes the number of rows in use.
+    if (row < 0) {
+        Outcome out;
         out.status = 404;
-        out.error = Error("no row " + std::to_string(row) + " (the table has " +
-                          std::to_string(t.table->GetCountCommitted()) + " rows in use)");
+        out.error = Error("no row " + std::to_string(row));
         return out;
     }
     return Apply(t, value, ifMatch, false, row);
