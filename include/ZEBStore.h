@@ -173,10 +173,12 @@ class ZEBSTORE_API IZEBStore {
     /* Reads every table of `profile` as a device reads it and applies them
      * all in one transaction, or nothing. Each finding (the objects of
      * `zebcfg check --format json`, with "pointer" and "path" from the
-     * profile's root, e.g. "/tables/1/rows/0/Mode", "tables[1].rows[0].Mode")
-     * is appended to `findings` when not null. A profile that is not one
+     * profile's root, e.g. "/tables/1/rows/0/Mode", "tables[1].rows[0].Mode",
+     * plus "type", "id" and "row" naming the table and row when there is
+     * one) is appended to `findings` when not null. A profile that is not one
      * (wrong format name or version, not an object) or a table that cannot
-     * be read (unknown type, rows not an array, a row not an object, the same
+     * be read (unknown type, rows not an array, a row not of the record's
+     * form: an object, or an array for the records whose form is one, the same
      * table twice, memory) changes nothing: false with ZEBSTORE_BAD_PROFILE
      * (or ZEBSTORE_NO_MEMORY), findings of kind "bad-table" naming it, and
      * a message that ends "; nothing was applied". Rows beyond a stored

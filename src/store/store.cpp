@@ -675,6 +675,16 @@ void AddFinding(Json::Value* findings, const std::string& pointer, const std::st
     findings->append(f);
 }
 
+// Names the table and row of the last finding, so that a reader of the
+// findings need not take the profile's pointer apart.
+void NameRow(Json::Value* findings, const char* type, int id, int row) {
+    if (findings == nullptr || findings->empty()) return;
+    Json::Value& f = (*findings)[findings->size() - 1];
+    f["type"] = type;
+    f["id"] = id;
+    f["row"] = row;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ opening
@@ -1453,9 +1463,12 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
         for (const char* member : {"rows", "defaults"}) {
             const Json::Value& list = t[member];
             for (Json::ArrayIndex r = static_cast<Json::ArrayIndex>(c.count); list.isArray() && r < list.size(); ++r)
+            {
                 AddFinding(findings, pointer + "/" + member + "/" + std::to_string(r),
                            path + "." + member + "[" + std::to_string(r) + "]", "extra-element",
                            "beyond the table's " + std::to_string(c.count) + " rows, ignored");
+                NameRow(findings, entry->Name(), id, static_cast<int>(r));
+            }
         }
         c.used = rows.size() < static_cast<Json::ArrayIndex>(c.count) ? static_cast<int>(rows.size()) : c.count;
         if (hasDefaults)
@@ -1496,6 +1509,7 @@ static bool ReadProfileTables(StoreState& s, const Json::Value& profile, std::ve
                 v["pointer"] = rp + f.pointer;
                 v["path"] = f.path.empty() ? rq : (f.path[0] == '[' ? rq + f.path : rq + "." + f.path);
                 findings->append(v);
+                NameRow(findings, entry->Name(), id, static_cast<int>(r));
             }
         }
         changes.push_back(std::move(c));

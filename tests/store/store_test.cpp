@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -288,18 +289,37 @@ TEST(StoreProfile, ImportReportsWhatReadingChangedWithItsPath) {
     TempDir dir;
     std::unique_ptr<IZEBStore> store = OpenOk(dir.File("s.db"));
     Json::Value profile = zebtest::Parse(R"({"format": "zebconfig-profile", "version": 1, "tables": [
-        {"type": "ZEBCFG_SYS", "id": 0, "rows": [{"Language": 900, "Bogus": 1}]}]})");
+        {"type": "ZEBCFG_SYS", "id": 0, "rows": [{"Language": 900, "Bogus": 1}]},
+        {"type": "JXTIME_HMS", "id": 3, "rows": [[8, 30, 15, 250], [8, 75, 15, 250]]}]})");
     Json::Value findings(Json::arrayValue);
     ZEBStoreError error;
     ASSERT_TRUE(store->Import(profile, &findings, &error)) << error.message;
-    std::set<std::string> pointers;
-    for (const Json::Value& f : findings) pointers.insert(f["pointer"].asString());
-    EXPECT_TRUE(pointers.count("/tables/0/rows/0/Language")) << zebtest::Compact(findings);
-    EXPECT_TRUE(pointers.count("/tables/0/rows/0/Bogus")) << zebtest::Compact(findings);
+    std::map<std::string, Json::Value> byPointer;
+    for (const Json::Value& f : findings) byPointer[f["pointer"].asString()] = f;
+    EXPECT_EQ(byPointer.size(), 3u) << zebtest::Compact(findings);
+    EXPECT_TRUE(byPointer.count("/tables/0/rows/0/Bogus")) << zebtest::Compact(findings);
+    const Json::Value language = byPointer["/tables/0/rows/0/Language"];
+    EXPECT_EQ(language["kind"], "out-of-range") << zebtest::Compact(findings);
+    EXPECT_EQ(language["message"], "900 is outside 0..63, stored as 63");
+    EXPECT_EQ(language["path"], "tables[0].rows[0].Language");
+    EXPECT_EQ(language["before"], 900);
+    EXPECT_EQ(language["after"], 63);
+    // The table and row are named, so a reader need not take the pointer apart.
+    EXPECT_EQ(language["type"], "ZEBCFG_SYS");
+    EXPECT_EQ(language["id"], 0);
+    EXPECT_EQ(language["row"], 0);
+    const Json::Value minute = byPointer["/tables/1/rows/1/1"];
+    EXPECT_EQ(minute["path"], "tables[1].rows[1][1]") << zebtest::Compact(findings);
+    EXPECT_EQ(minute["type"], "JXTIME_HMS");
+    EXPECT_EQ(minute["id"], 3);
+    EXPECT_EQ(minute["row"], 1);
     Json::Value rows;
     ASSERT_TRUE(store->Rows(*IZEBCatalog::Find("ZEBCFG_SYS"), 0, rows));
     EXPECT_EQ(rows[0]["Language"].asInt(), 63);
     EXPECT_FALSE(rows[0].isMember("Bogus"));
+    // A record whose form is an array is read from arrays.
+    ASSERT_TRUE(store->Rows(*IZEBCatalog::Find("JXTIME_HMS"), 3, rows));
+    EXPECT_EQ(zebtest::Compact(rows), "[[8,30,15,250],[8,59,15,250]]");
 }
 
 TEST(StoreProfile, AProfileWithOneBadTableChangesNothing) {
@@ -321,6 +341,9 @@ TEST(StoreProfile, AProfileWithOneBadTableChangesNothing) {
         {"unknown type", head + good + R"(, {"type": "ZEBCFG_NOPE", "id": 0, "rows": []}]})", "/tables/1/type"},
         {"rows not an array", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 0, "rows": {}}]})", "/tables/1/rows"},
         {"a row not an object", head + good + R"(, {"type": "ZEBCFG_NTP", "id": 2, "rows": [{}, 3]}]})",
+         "/tables/1/rows/1"},
+        {"an object row of a record whose rows are arrays",
+         head + good + R"(, {"type": "JXTIME_HMS", "id": 0, "rows": [[1, 2, 3, 4], {"hour": 1}]}]})",
          "/tables/1/rows/1"},
         {"negative id", head + good + R"(, {"type": "ZEBCFG_NTP", "id": -1, "rows": []}]})", "/tables/1/id"},
         {"the same table twice", head + good + "," + good + "]}", "/tables/1"},

@@ -242,6 +242,94 @@ TEST_F(ZebdApi, ProfileExportImportAndCheck) {
     EXPECT_EQ(Rows("ZEBCFG_SYS")[0]["Language"], 63);
 }
 
+TEST_F(ZebdApi, ProfileFindingsAreThoseOfTheTableWithTheProfilesPathAndTheRowNamed) {
+    Json::Value rows = Rows("ZEBCFG_NETWORK");
+    rows[0]["BondMode"] = 9;
+    auto table = Post("/api/config/ZEBCFG_NETWORK/check", Text(RowsBody(rows)));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->status, 200) << table->body;
+    const Json::Value tableFindings = Parse(table->body)["findings"];
+    ASSERT_EQ(tableFindings.size(), 1u) << table->body;
+    Json::Value expected = tableFindings[0];
+    EXPECT_EQ(expected["kind"], "out-of-range");
+    EXPECT_EQ(expected["message"], "9 is outside 0..6, stored as 6");
+    EXPECT_EQ(expected["before"], 9);
+    EXPECT_EQ(expected["after"], 6);
+
+    Json::Value profile = Parse(R"({"format": "zebconfig-profile", "version": 1, "tables": [
+        {"type": "ZEBCFG_SYS", "id": 0, "rows": [{}]}, {"type": "ZEBCFG_NETWORK", "id": 0}]})");
+    profile["tables"][1]["rows"] = rows;
+    expected["pointer"] = "/tables/1/rows/0/BondMode";
+    expected["path"] = "tables[1].rows[0].BondMode";
+    expected["type"] = "ZEBCFG_NETWORK";
+    expected["id"] = 0;
+    for (const bool apply : {false, true}) {
+        auto r = apply ? cli->Put("/api/profile", Text(profile), "application/json")
+                       : Post("/api/profile/check", Text(profile));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << r->body;
+        const Json::Value findings = Parse(r->body)["findings"];
+        ASSERT_EQ(findings.size(), 1u) << r->body;
+        EXPECT_EQ(findings[0], expected) << Text(findings[0]);
+        EXPECT_EQ(Rows("ZEBCFG_NETWORK")[0]["BondMode"], apply ? 6 : 2);
+    }
+}
+
+TEST_F(ZebdApi, ARecordWhoseRowsAreArraysIsChangedAndCheckedWithArrays) {
+    ASSERT_EQ(Rows("JXTIME_HMS"), Parse("[[0,0,0,0]]"));
+    const Json::Value time = Parse("[[8,30,15,250]]");
+    auto put = Put("/api/config/JXTIME_HMS", RowsBody(time));
+    ASSERT_TRUE(put);
+    ASSERT_EQ(put->status, 200) << put->body;
+    EXPECT_EQ(Parse(put->body)["rows"], time);
+    EXPECT_EQ(Rows("JXTIME_HMS"), time);
+
+    auto check = Post("/api/config/JXTIME_HMS/check", Text(RowsBody(Parse("[[8,75,15,250]]"))));
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->status, 200) << check->body;
+    const Json::Value checked = Parse(check->body);
+    EXPECT_EQ(checked["rows"], Parse("[[8,59,15,250]]"));
+    ASSERT_EQ(checked["findings"].size(), 1u) << check->body;
+    EXPECT_EQ(checked["findings"][0]["pointer"], "/1");
+    EXPECT_EQ(checked["findings"][0]["kind"], "out-of-range");
+    EXPECT_EQ(Rows("JXTIME_HMS"), time);
+
+    auto one = Put("/api/config/JXTIME_HMS/0", Parse("[23,59,59,999]"));
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->status, 200) << one->body;
+    EXPECT_EQ(Parse(one->body)["value"], Parse("[23,59,59,999]"));
+
+    // Each record takes rows of its own kind only, and the refusal names it.
+    struct Case {
+        const char* path;
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/api/config/JXTIME_HMS", R"({"rows": [{}]})", "row 0 is not an array"},
+        {"/api/config/JXTIME_HMS/check", R"({"rows": [[1,2,3,4], {"hour": 1}]})", "row 1 is not an array"},
+        {"/api/config/JXTIME_HMS/0", R"({"hour": 1})", "the body is one row, an array"},
+        {"/api/config/ZEBCFG_SYS", R"({"rows": [[1]]})", "row 0 is not an object"},
+        {"/api/config/ZEBCFG_SYS/0", "[1]", "the body is one row, an object"},
+    };
+    for (const Case& c : cases) {
+        const bool post = std::string(c.path).find("/check") != std::string::npos;
+        auto r = post ? Post(c.path, c.body) : cli->Put(c.path, c.body, "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << c.path << " " << c.body;
+        EXPECT_EQ(Parse(r->body)["error"], c.error) << r->body;
+    }
+    EXPECT_EQ(Rows("JXTIME_HMS"), Parse("[[23,59,59,999]]"));
+
+    // A profile holds them as arrays too.
+    const Json::Value profile = Parse(R"({"format": "zebconfig-profile", "version": 1, "tables": [
+        {"type": "JXTIME_HMS", "id": 0, "rows": [[7,0,0,0]]}]})");
+    auto imported = cli->Put("/api/profile", Text(profile), "application/json");
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->status, 200) << imported->body;
+    EXPECT_EQ(Rows("JXTIME_HMS"), Parse("[[7,0,0,0]]"));
+}
+
 TEST_F(ZebdApi, UnknownRoutesAndMethods) {
     struct Case {
         const char* method;

@@ -174,6 +174,12 @@ class Zebd {
         if (m_err != nullptr) {
             std::fclose(m_err);
             m_err = nullptr;
+            // A sanitizer's report in the service fails the test, also when
+            // the test kills the service and so never sees its exit status.
+            const std::string logs = Logs();
+            for (const char* report : {"WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:",
+                                       "ERROR: LeakSanitizer:", "runtime error:"})
+                if (logs.find(report) != std::string::npos) ADD_FAILURE() << "zebd: " << report << "\n" << logs;
         }
         return m_status;
     }

@@ -364,6 +364,10 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     if (t == nullptr) return SendError(res, 404, "unknown record type " + seg[2]);
     const std::string type = seg[2];
     const std::string ifMatch = req.get_header_value("If-Match");
+    // A row is read in the record's own JSON form: an object, or for a few
+    // records (a time of day) an array.
+    const bool arrayRows = Tables::RowsAreArrays(*t);
+    const std::string rowKind = arrayRows ? "an array" : "an object";
 
     auto answer = [&](const Tables::Outcome& out, int row) {
         if (!out.etag.empty()) res.set_header("ETag", out.etag);
@@ -388,8 +392,8 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
         }
         rows = body["rows"];
         for (Json::ArrayIndex i = 0; i < rows.size(); ++i)
-            if (!rows[i].isObject()) {
-                Json::Value e = Error("row " + std::to_string(i) + " is not an object");
+            if (arrayRows ? !rows[i].isArray() : !rows[i].isObject()) {
+                Json::Value e = Error("row " + std::to_string(i) + " is not " + rowKind);
                 e["path"] = "rows[" + std::to_string(i) + "]";
                 e["pointer"] = "/rows/" + std::to_string(i);
                 Send(res, 400, e);
@@ -452,7 +456,7 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     if (m != "PUT") return MethodNotAllowed(res, "GET, PUT");
     Json::Value body;
     if (!Body(req, res, body, false)) return;
-    if (!body.isObject()) return SendError(res, 400, "the body is one row, an object");
+    if (arrayRows ? !body.isArray() : !body.isObject()) return SendError(res, 400, "the body is one row, " + rowKind);
     answer(m_tables.PutRow(*t, row, body, ifMatch), row);
 }
 

@@ -51,6 +51,7 @@ struct Tables::Table : IZEBCatalogTableListener {
     const IZEBCatalogEntry* entry = nullptr;
     IZEBCatalogTable* table = nullptr;
     int count = 0;
+    bool arrayRows = false;
 
     // The committed rows as answers give them, made once per commit rather
     // than once per read. Null when they could not be made (memory): then
@@ -185,6 +186,11 @@ bool Tables::Attach(int channels, const std::map<std::string, int>& rows, std::s
             return false;
         }
         t->count = t->table->GetCount();
+        Json::Value schema;
+        if (e.Schema(schema)) {
+            const Json::Value& kind = schema["type"];
+            t->arrayRows = kind == "array" || (kind.isArray() && !kind.empty() && kind[0] == "array");
+        }
         t->Refresh();
         m_byName[e.Name()] = t.get();
         m_tables.push_back(std::move(t));
@@ -196,6 +202,8 @@ Tables::Table* Tables::Find(const std::string& type) {
     const auto it = m_byName.find(type);
     return it == m_byName.end() ? nullptr : it->second;
 }
+
+bool Tables::RowsAreArrays(const Table& t) { return t.arrayRows; }
 
 Json::Value Tables::Records() const {
     Json::Value list(Json::arrayValue);
@@ -344,11 +352,12 @@ Tables::Outcome Tables::Put(Table& t, const Json::Value& rows, const std::string
 }
 
 Tables::Outcome Tables::PutRow(Table& t, int row, const Json::Value& value, const std::string& ifMatch) {
-    Outcome out;
-    if (row < 0 || row >= t.table->GetCountCommitted()) {
+    // Whether the row is in use is asked under the write lock, in Apply: a
+    // commit running meanwhile changes the number of rows in use.
+    if (row < 0) {
+        Outcome out;
         out.status = 404;
-        out.error = Error("no row " + std::to_string(row) + " (the table has " +
-                          std::to_string(t.table->GetCountCommitted()) + " rows in use)");
+        out.error = Error("no row " + std::to_string(row));
         return out;
     }
     return Apply(t, value, ifMatch, false, row);

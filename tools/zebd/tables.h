@@ -61,6 +61,9 @@ class Tables {
     bool Attach(int channels, const std::map<std::string, int>& rows, std::string& error);
 
     Table* Find(const std::string& type);
+    // Whether the record's JSON form (the kind of one row) is an array
+    // rather than an object, as its schema's top-level "type" says.
+    static bool RowsAreArrays(const Table& t);
     const std::vector<std::unique_ptr<Table>>& All() const { return m_tables; }
 
     // The record list of GET /api/records.
