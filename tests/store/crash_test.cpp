@@ -206,6 +206,7 @@ TEST(StoreFaultCrash, AKilledWriterLeavesTheLastAcknowledgedCommitOrTheOneInFlig
             if (now != expected.acknowledged) ++inFlightLanded;
         }
         found = now;
+        if ((k + 1) % 1000 == 0) std::cout << k + 1 << " kills so far, nothing lost" << std::endl;
     }
     std::cout << k << " kills (seed " << seed << "), " << acknowledged << " commits acknowledged, "
               << withCommitInFlight << " kills with a commit in flight (" << inFlightLanded

@@ -121,6 +121,7 @@ void CutAtRandomMoments(FaultVfs::CutMode mode) {
             << "cut " << c << ": " << error.message << (problems.empty() ? "" : ": " + problems[0]);
         if (!expected.inFlight.empty() && now != expected.acknowledged) ++inFlightLanded;
         found = now;
+        if ((c + 1) % 1000 == 0) std::cout << c + 1 << " power cuts so far, nothing lost" << std::endl;
     }
     std::cout << c << " power cuts (" << (mode == FaultVfs::Drop ? "drop" : mode == FaultVfs::TearLast ? "tear" : "keep some")
               << ", seed " << seed << "): " << cutInOpen << " while opening, " << acknowledged
