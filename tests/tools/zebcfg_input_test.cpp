@@ -42,6 +42,10 @@ TEST(ZebcfgInput, WhatJsonForbidsIsRefusedWithItsPlace) {
         {"{\"Video_std\": 1e999}", "1:15: number out of range"},
         // The first fault counts: a syntax error before a comment.
         {"{\"a\" 1, /* x */}", "1:6: Missing ':'"},
+        // Columns count characters, as the findings of check do: "é" is one.
+        {"{\"h\xc3\xa9\xc3\xa9\": 1, x}", "1:12: Missing '}' or object member name"},
+        {"{\"h\xc3\xa9\": \"\xc3(\"}", "1:9: invalid UTF-8"},
+        {"{\"h\xc3\xa9\": 1 // \xc3\xa9\n}", "1:10: comments are not allowed in JSON"},
     };
     for (const auto& c : cases) {
         const ToolResult r = RunZebcfg({"check", "ZEBCFG_SYS"}, c.input);

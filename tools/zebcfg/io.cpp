@@ -46,7 +46,7 @@ std::string SystemError(const std::string& what, int err) {
 
 // ------------------------------------------------------------------ strictness
 
-// Line and column (from 1, the column in bytes) of `offset`, counting line
+// Line and column (from 1, the column in characters) of `offset`, counting line
 // breaks as JsonCpp does ("\r\n", "\r" and "\n" are one each).
 void Location(const std::string& text, std::size_t offset, int& line, int& column) {
     line = 1;
@@ -58,7 +58,27 @@ void Location(const std::string& text, std::size_t offset, int& line, int& colum
             lineStart = i + 1;
         }
     }
-    column = static_cast<int>(offset - lineStart) + 1;
+    // Columns count characters (UTF-8 code points) from 1, as the findings
+    // of check do; a continuation byte is not a character of its own.
+    column = 1;
+    for (std::size_t i = lineStart; i < offset && i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+}
+
+// JsonCpp's place of an error (its column counts bytes) in characters.
+void InCharacters(const std::string& text, int& line, int& column) {
+    std::size_t lineStart = 0;
+    int at = 1;
+    for (std::size_t i = 0; i < text.size() && at < line; ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' || text[i] == '\n') {
+            ++at;
+            lineStart = i + 1;
+        }
+    }
+    if (at != line || column < 1) return;
+    int l = 0;
+    Location(text, lineStart + static_cast<std::size_t>(column - 1), l, column);
 }
 
 // The length of the well-formed UTF-8 sequence at `p` (RFC 3629: no
@@ -297,7 +317,9 @@ bool ParseJson(const std::string& name, const std::string& text, Json::Value& ou
         int line = 0;
         int column = 0;
         std::string message;
-        if (!FirstSyntaxError(errors, line, column, message)) {
+        const bool placed = FirstSyntaxError(errors, line, column, message);
+        if (placed) InCharacters(text, line, column);
+        if (!placed) {
             error = fault.offset != std::string::npos ? At(name, faultLine, faultColumn, fault.message)
                                                       : name + ": " + errors;
         } else if (fault.offset != std::string::npos &&
