@@ -115,9 +115,11 @@ class ZEBSTORE_API IZEBStore {
     static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
                                               const Json::Value* profile, std::string* movedTo, Json::Value* findings,
                                               ZEBStoreError* error = nullptr);
-    /* Reads a profile file as strict JSON (no comments, no duplicate keys,
-     * nesting at most 200). False, with `error`, for a missing, unreadable
-     * or malformed file. */
+    /* Reads a profile file as strict JSON (valid UTF-8, no comments
+     * anywhere, no duplicate keys, nesting at most 200). False, with
+     * `error`, for a missing, unreadable or malformed file; the message of
+     * a malformed one names the line and column (in characters) of its
+     * first fault. */
     static bool ReadProfile(const std::string& file, Json::Value& profile, ZEBStoreError* error = nullptr);
 
     /* Closes the file; the attached tables are destroyed with the store. */

@@ -13,11 +13,13 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 
 #include "ZEBStore.h"
 #include "check.h"
+#include "strict_json.h"
 #include "store/sql.h"
 
 using zebstore::Stmt;
@@ -98,18 +100,17 @@ std::string CompactText(const Json::Value& value) {
     return Json::writeString(builder, value);
 }
 
-bool ParseStrict(const std::string& text, Json::Value& out, std::string* errors) {
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 200;
-    builder["skipBom"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, errors);
-    } catch (const Json::Exception&) {
-        if (errors != nullptr) *errors = "nested deeper than 200 levels";
-        return false;
-    }
+// A stored row: the store's own writing, read by the shared strict reader.
+// Its texts keep the bytes the library gave them, which need not be UTF-8,
+// so only the syntax is checked. Throws std::bad_alloc when the reader
+// cannot allocate: a row is never called damaged for want of memory.
+bool ParseStrict(const std::string& text, Json::Value& out) {
+    zebcheck::StrictOptions options;
+    options.requireUtf8 = false;
+    zebcheck::StrictError error;
+    if (zebcheck::ParseStrictJson(text, out, error, options)) return true;
+    if (error.kind == zebcheck::StrictError::kNoMemory) throw std::bad_alloc();
+    return false;
 }
 
 // Adds every "" text of `extra` that `out` lacks (the two are the written
@@ -610,7 +611,7 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
         Json::Value json;
         bool have = false;
         if (stored != nullptr && r < stored->rows[kDefault].size() && !stored->rows[kDefault][r].empty()) {
-            if (!ParseStrict(stored->rows[kDefault][r], json, nullptr) || !(json.isObject() || json.isArray()))
+            if (!ParseStrict(stored->rows[kDefault][r], json) || !(json.isObject() || json.isArray()))
                 return Fail(
                     error, ZEBSTORE_DAMAGED,
                     file + ": damaged: default row " + std::to_string(i) + " of " + name + " is not a JSON object");
@@ -624,7 +625,7 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
 
         if (stored != nullptr && r < stored->rows[kCommitted].size() && !stored->rows[kCommitted][r].empty()) {
             Json::Value row;
-            if (!ParseStrict(stored->rows[kCommitted][r], row, nullptr) || !(row.isObject() || row.isArray()))
+            if (!ParseStrict(stored->rows[kCommitted][r], row) || !(row.isObject() || row.isArray()))
                 return Fail(error, ZEBSTORE_DAMAGED,
                             file + ": damaged: row " + std::to_string(i) + " of " + name + " is not a JSON object");
             void* rec = committed.Add(def);
@@ -1004,10 +1005,13 @@ bool IZEBStore::ReadProfile(const std::string& file, Json::Value& profile, ZEBSt
         std::ostringstream text;
         text << in.rdbuf();
         if (in.bad()) return Fail(error, ZEBSTORE_IO, file + ": cannot read");
-        std::string errors;
+        zebcheck::StrictError fault;
         Json::Value value;
-        if (!ParseStrict(text.str(), value, &errors))
-            return Fail(error, ZEBSTORE_BAD_PROFILE, file + ": not JSON: " + errors.substr(0, errors.find('\n')));
+        if (!zebcheck::ParseStrictJson(text.str(), value, fault)) {
+            if (fault.kind == zebcheck::StrictError::kNoMemory)
+                return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+            return Fail(error, ZEBSTORE_BAD_PROFILE, file + ": not JSON: " + zebcheck::StrictErrorText(fault));
+        }
         profile.swap(value);
         return true;
     } catch (...) {
@@ -1215,7 +1219,7 @@ bool IZEBStore::Rows(const IZEBCatalogEntry& entry, unsigned int id, Json::Value
         Json::Value out(Json::arrayValue);
         for (int i = 0; i < stored.used; ++i) {
             Json::Value row;
-            if (!ParseStrict(stored.rows[kCommitted][static_cast<size_t>(i)], row, nullptr))
+            if (!ParseStrict(stored.rows[kCommitted][static_cast<size_t>(i)], row))
                 return s.Damaged(error, "row " + std::to_string(i) + " of " + entry.Name() + " is not JSON");
             out.append(std::move(row));
         }
@@ -1358,7 +1362,7 @@ bool IZEBStore::Export(Json::Value& profile, bool withDefaults, ZEBStoreError* e
                 const int n = kind == kCommitted ? stored.used : stored.defused;
                 for (int i = 0; i < n; ++i) {
                     Json::Value row;
-                    if (!ParseStrict(stored.rows[kind][static_cast<size_t>(i)], row, nullptr))
+                    if (!ParseStrict(stored.rows[kind][static_cast<size_t>(i)], row))
                         return s.Damaged(error, "row " + std::to_string(i) + " of " + info.type + " is not JSON");
                     rows.append(std::move(row));
                 }
@@ -1602,7 +1606,7 @@ bool IZEBStore::Verify(std::vector<std::string>* problems, ZEBStoreError* error)
                         continue;
                     }
                     Json::Value json;
-                    if (!ParseStrict(text, json, nullptr) || !(json.isObject() || json.isArray())) {
+                    if (!ParseStrict(text, json) || !(json.isObject() || json.isArray())) {
                         found.push_back(where + " is not a JSON object or array");
                         if (kind == kDefault) defaults.Add(nullptr);
                         continue;

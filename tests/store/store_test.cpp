@@ -375,6 +375,22 @@ TEST(StoreProfile, AProfileWithOneBadTableChangesNothing) {
     WriteBytes(dir.File("bad.json"), "{\"format\": ");
     EXPECT_FALSE(IZEBStore::ReadProfile(dir.File("bad.json"), profile, &error));
     EXPECT_EQ(error.code, ZEBSTORE_BAD_PROFILE);
+    // What JsonCpp's strict mode alone lets through is refused too, with its place.
+    const struct {
+        const char* text;
+        const char* says;
+    } loose[] = {
+        {"{\"format\": \"zebconfig-profile\",\n  // old\n  \"version\": 1, \"tables\": []}",
+         "not JSON: 2:3: comments are not allowed in JSON"},
+        {"{\"format\": \"zebconfig-profile\", \"version\": 1, \"tables\": [], \"note\": \"\xc3\xa9\xff\"}",
+         "not JSON: 1:71: invalid UTF-8"},
+    };
+    for (const auto& c : loose) {
+        WriteBytes(dir.File("loose.json"), c.text);
+        EXPECT_FALSE(IZEBStore::ReadProfile(dir.File("loose.json"), profile, &error)) << c.says;
+        EXPECT_EQ(error.code, ZEBSTORE_BAD_PROFILE) << c.says;
+        EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    }
 }
 
 // ------------------------------------------------------------------ opening

@@ -37,7 +37,7 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std
 // comments anywhere, no raw control characters or half surrogate pairs in
 // texts, only JSON's numbers, no trailing text, no duplicate keys, at most
 // kMaxDepth levels and kMaxInputBytes bytes. The first fault in the text is
-// reported with its line and column (in bytes, from 1).
+// reported with its line and column (in characters, from 1).
 bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,
                bool anyValue = false);
 

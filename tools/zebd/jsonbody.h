@@ -1,5 +1,7 @@
 // Reading JSON that comes from outside: strict JSON only (no comments, no
-// trailing text, no duplicate keys, valid UTF-8), nesting at most kMaxDepth.
+// trailing text, no duplicate keys, valid UTF-8), nesting at most kMaxDepth;
+// the reader is zebcheck's, shared with zebcfg and the store, and the
+// answers here are the service's own wording of its faults.
 #ifndef ZEBD_JSONBODY_H
 #define ZEBD_JSONBODY_H
 
@@ -9,9 +11,9 @@
 
 namespace zebd {
 
-constexpr unsigned kMaxDepth = 200;
+constexpr unsigned kMaxDepth = 200;  // zebcheck::kStrictMaxDepth
 
-enum ParseResult { kParsed = 0, kMalformed = 1, kTooDeep = 2 };
+enum ParseResult { kParsed = 0, kMalformed = 1, kTooDeep = 2, kNoMemory = 3 };
 
 // Parses `text` into `out`; on failure `why` says what is wrong (with the
 // line and column of a syntax error). Never throws.

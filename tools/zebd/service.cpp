@@ -123,8 +123,9 @@ bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out,
         return true;
     }
     std::string why;
-    if (ParseJson(req.body, out, why, anyRoot) != kParsed) {
-        SendError(res, 400, why);
+    const int parsed = ParseJson(req.body, out, why, anyRoot);
+    if (parsed != kParsed) {
+        SendError(res, parsed == kNoMemory ? 503 : 400, why);
         return false;
     }
     return true;
