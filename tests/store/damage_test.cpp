@@ -71,17 +71,17 @@ class StoreFaultDamage : public ::testing::Test {
                     wrong += " unexpected code " + std::to_string(error.code) + ": " + error.message;
             } else {
                 for (size_t t = 0; t < kTableCount; ++t) {
-                    const TableSpec& spec = kTables[t];
+                    const TableShape& shape = kTables[t];
                     ZEBStoreError e;
-                    IZEBCatalogTable* table = store->Attach(EntryOf(spec), spec.id, spec.count, nullptr, &e);
+                    IZEBCatalogTable* table = store->Attach(EntryOf(shape), shape.id, shape.count, nullptr, &e);
                     if (!table) {
                         *refused = true;
                         if (code) *code = e.code;
                         if (e.code != ZEBSTORE_DAMAGED)
-                            wrong += std::string(spec.type) + ": code " + std::to_string(e.code) + ": " + e.message + "; ";
+                            wrong += std::string(shape.type) + ": code " + std::to_string(e.code) + ": " + e.message + "; ";
                     } else if (CommittedDigest(*table) != m_digests[t]) {
-                        wrong += std::string(spec.type) + " served other rows" +
-                                 (CommittedDigest(*table) == DefaultDigest(spec) ? " (its defaults)" : "") + "; ";
+                        wrong += std::string(shape.type) + " served other rows" +
+                                 (CommittedDigest(*table) == DefaultDigest(shape) ? " (its defaults)" : "") + "; ";
                     }
                 }
                 std::vector<std::string> problems;

@@ -46,7 +46,7 @@ const Fault kFaults[] = {
 };
 
 // A table the base store does not hold yet.
-const TableSpec kNewTable = {"ZEBCFG_NTP", 3, 2};
+const TableShape kNewTable = {"ZEBCFG_NTP", 3, 2};
 
 // What an operation under test did.
 struct Outcome {

@@ -21,7 +21,7 @@
 
 namespace storefault {
 
-struct TableSpec {
+struct TableShape {
     const char* type;
     unsigned id;
     unsigned count;
@@ -29,13 +29,13 @@ struct TableSpec {
 
 // Numbers, texts whose default is not empty (SNMP, e-mail), a table of
 // several rows, and a large record of nested arrays.
-const TableSpec kTables[] = {
+const TableShape kTables[] = {
     {"ZEBCFG_SYS", 0, 1},  {"ZEBCFG_ETH", 0, 4},    {"ZEBCFG_SNMP", 0, 1},
     {"ZEBCFG_EMAIL", 0, 1}, {"ZEBEVT_MOTION", 1, 2},
 };
 const size_t kTableCount = sizeof kTables / sizeof kTables[0];
 
-inline const IZEBCatalogEntry& EntryOf(const TableSpec& spec) { return *IZEBCatalog::Find(spec.type); }
+inline const IZEBCatalogEntry& EntryOf(const TableShape& shape) { return *IZEBCatalog::Find(shape.type); }
 
 inline std::string Compact(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
@@ -63,8 +63,8 @@ inline std::string CommittedDigest(IZEBCatalogTable& table) {
 }
 
 // The digest of a table that only holds its reset values.
-inline std::string DefaultDigest(const TableSpec& spec) {
-    IZEBCatalogTable table(EntryOf(spec), spec.id, spec.count, spec.count);
+inline std::string DefaultDigest(const TableShape& shape) {
+    IZEBCatalogTable table(EntryOf(shape), shape.id, shape.count, shape.count);
     return CommittedDigest(table);
 }
 
@@ -123,7 +123,7 @@ struct Expected {
     std::vector<std::pair<size_t, std::string>> inFlight;
 
     Expected() {
-        for (const TableSpec& spec : kTables) acknowledged.push_back(DefaultDigest(spec));
+        for (const TableShape& shape : kTables) acknowledged.push_back(DefaultDigest(shape));
     }
     void Begin(std::vector<std::pair<size_t, std::string>> tables) { inFlight = std::move(tables); }
     void Acknowledge() {
@@ -160,11 +160,11 @@ struct Expected {
 // empty vector (and `error`) when a table cannot be attached.
 inline std::vector<std::string> StoredDigests(IZEBStore& store, std::string* error) {
     std::vector<std::string> out;
-    for (const TableSpec& spec : kTables) {
+    for (const TableShape& shape : kTables) {
         ZEBStoreError e;
-        IZEBCatalogTable* table = store.Attach(EntryOf(spec), spec.id, spec.count, nullptr, &e);
+        IZEBCatalogTable* table = store.Attach(EntryOf(shape), shape.id, shape.count, nullptr, &e);
         if (!table) {
-            if (error) *error = std::string(spec.type) + ": " + e.message;
+            if (error) *error = std::string(shape.type) + ": " + e.message;
             return {};
         }
         out.push_back(CommittedDigest(*table));
@@ -183,21 +183,21 @@ class Writer {
     // False (and `error`) when a table cannot be attached or its stored rows
     // do not read back as committed.
     bool Attach(std::string* error) {
-        for (const TableSpec& spec : kTables) {
+        for (const TableShape& shape : kTables) {
             ZEBStoreError e;
-            IZEBCatalogTable* table = m_store.Attach(EntryOf(spec), spec.id, spec.count, &listener, &e);
+            IZEBCatalogTable* table = m_store.Attach(EntryOf(shape), shape.id, shape.count, &listener, &e);
             if (!table) {
-                *error = "attach " + std::string(spec.type) + ": " + e.message;
+                *error = "attach " + std::string(shape.type) + ": " + e.message;
                 return false;
             }
             tables.push_back(table);
-            m_mirrors.emplace_back(new IZEBCatalogTable(EntryOf(spec), spec.id, spec.count, spec.count));
+            m_mirrors.emplace_back(new IZEBCatalogTable(EntryOf(shape), shape.id, shape.count, shape.count));
             Json::Value rows;
             table->GetCommitted(rows);
             m_mirrors.back()->SetTable(rows);
             m_mirrors.back()->Commit(-1, 0);
             if (CommittedDigest(*m_mirrors.back()) != CommittedDigest(*table)) {
-                *error = "the stored rows of " + std::string(spec.type) + " do not read back as committed: " + Compact(rows);
+                *error = "the stored rows of " + std::string(shape.type) + " do not read back as committed: " + Compact(rows);
                 return false;
             }
         }

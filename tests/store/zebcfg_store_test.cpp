@@ -13,15 +13,13 @@
 
 #ifdef ZEBCFG_PROGRAM
 
+#include "tools/run_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = zebtest::ToolResult;
 
 class Folder {
  public:
@@ -44,32 +42,11 @@ class Folder {
     fs::path m_path;
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Read(const std::string& path) { return zebtest::ReadTextFile(path); }
 
-Result RunTool(const Folder& dir, const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = dir.Write("stdin", input);
-    const std::string out = dir.File("stdout");
-    const std::string err = dir.File("stderr");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                            open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-        for (int i = 0; i < 3; ++i)
-            if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(ZEBCFG_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZEBCFG_PROGRAM, argv.data());
-        _exit(127);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+// Runs zebcfg with `args` and `input` as its standard input.
+Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+    return zebtest::RunZebcfg(args, input);
 }
 
 }  // namespace
@@ -77,48 +54,48 @@ Result RunTool(const Folder& dir, const std::vector<std::string>& args, const st
 TEST(StoreTool, ASessionFromInitToVerify) {
     Folder dir;
     const std::string db = dir.File("dev.db");
-    Result r = RunTool(dir, {"store", "init", db});
+    Result r = RunTool({"store", "init", db});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = RunTool(dir, {"store", "init", db});
+    r = RunTool({"store", "init", db});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
 
     // Reading changes the input: findings as 'zebcfg check' prints them, secrets hidden, exit 1.
-    r = RunTool(dir, {"store", "set", db, "zebcfg_snmp12", "-"},
+    r = RunTool({"store", "set", db, "zebcfg_snmp12", "-"},
                 R"({"ReadComm": "", "WriteComm": 12345, "Enable": 300, "Foo": 1})");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("Foo: unknown member"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Enable: 300 is outside 0..255, stored as 44"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("WriteComm:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("12345"), std::string::npos) << r.out;
-    r = RunTool(dir, {"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
+    r = RunTool({"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json::Value rows = zebtest::Parse(r.out);
     EXPECT_EQ(rows[0]["ReadComm"].asString(), "");  // emptied, not the default back
     EXPECT_EQ(rows[0]["Enable"].asInt(), 44);       // a u8 wraps, as the finding says
 
     // A clean set is exit 0 with no output.
-    r = RunTool(dir, {"store", "set", db, "ZEBCFG_NTP"}, R"([{"Domain": "pool.example", "Enable": 1}])");
+    r = RunTool({"store", "set", db, "ZEBCFG_NTP"}, R"([{"Domain": "pool.example", "Enable": 1}])");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
 
     const std::string profile = dir.File("profile.json");
-    r = RunTool(dir, {"store", "export", db, "-o", profile});
+    r = RunTool({"store", "export", db, "-o", profile});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json::Value exported = zebtest::Parse(Read(profile));
     EXPECT_EQ(exported["format"].asString(), "zebconfig-profile");
 
-    r = RunTool(dir, {"store", "reset", db});
+    r = RunTool({"store", "reset", db});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = RunTool(dir, {"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
+    r = RunTool({"--compact", "store", "show", db, "ZEBCFG_SNMP12"});
     EXPECT_EQ(zebtest::Parse(r.out)[0]["ReadComm"].asString(), "tovsek");
 
-    r = RunTool(dir, {"store", "import", db, profile});
+    r = RunTool({"store", "import", db, profile});
     EXPECT_EQ(r.status, 0) << r.err;
-    r = RunTool(dir, {"--compact", "store", "show", db});
+    r = RunTool({"--compact", "store", "show", db});
     EXPECT_EQ(zebtest::Compact(zebtest::Parse(r.out)), zebtest::Compact(exported));
 
-    r = RunTool(dir, {"store", "verify", db});
+    r = RunTool({"store", "verify", db});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("sound"), std::string::npos);
 }
@@ -129,7 +106,7 @@ TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
     const std::string row = dir.Write("row.json", "{}");
     const std::string bad = dir.Write("bad.db", "this is no store\n");
     const std::string locked = dir.File("locked.db");
-    ASSERT_EQ(RunTool(dir, {"store", "init", locked}).status, 0);
+    ASSERT_EQ(RunTool({"store", "init", locked}).status, 0);
     const std::string lockedBytes = Read(locked);
     std::unique_ptr<IZEBStore> owner = IZEBStore::Open(locked, IZEBStore::Options());
     ASSERT_TRUE(owner);
@@ -141,7 +118,7 @@ TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
             {"store", "verify", db},
         };
         for (const std::vector<std::string>& args : commands) {
-            const Result r = RunTool(dir, args);
+            const Result r = RunTool(args);
             EXPECT_EQ(r.status, 2) << args[1] << " " << db;
             EXPECT_EQ(r.out, "") << args[1];
             EXPECT_NE(r.err.find(says), std::string::npos) << args[1] << ": " << r.err;
@@ -155,9 +132,9 @@ TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
 TEST(StoreTool, AProfileThatCannotBeAppliedChangesNothing) {
     Folder dir;
     const std::string db = dir.File("dev.db");
-    ASSERT_EQ(RunTool(dir, {"store", "init", db}).status, 0);
-    ASSERT_EQ(RunTool(dir, {"store", "set", db, "ZEBCFG_NTP"}, R"({"Domain": "kept.example"})").status, 0);
-    const std::string before = RunTool(dir, {"store", "export", db}).out;
+    ASSERT_EQ(RunTool({"store", "init", db}).status, 0);
+    ASSERT_EQ(RunTool({"store", "set", db, "ZEBCFG_NTP"}, R"({"Domain": "kept.example"})").status, 0);
+    const std::string before = RunTool({"store", "export", db}).out;
     const std::string head = R"({"format": "zebconfig-profile", "version": 1, "tables": [)";
     const std::string ntp = R"({"type": "ZEBCFG_NTP", "id": 0, "rows": [{"Domain": "lost.example"}]})";
     struct Case {
@@ -173,15 +150,15 @@ TEST(StoreTool, AProfileThatCannotBeAppliedChangesNothing) {
          "tables[1].type: unknown record type"},
     };
     for (const Case& c : cases) {
-        Result r = RunTool(dir, {"store", "import", db, c.file});
+        Result r = RunTool({"store", "import", db, c.file});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find("nothing was applied"), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_EQ(RunTool(dir, {"store", "export", db}).out, before) << c.name;
+        EXPECT_EQ(RunTool({"store", "export", db}).out, before) << c.name;
         // Nor does a store get made from it.
         const std::string fresh = dir.File(std::string("fresh-") + std::to_string(&c - cases) + ".db");
-        r = RunTool(dir, {"store", "init", fresh, "--profile", c.file});
+        r = RunTool({"store", "init", fresh, "--profile", c.file});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_FALSE(fs::exists(fresh)) << c.name;
     }
@@ -197,12 +174,12 @@ TEST(StoreTool, UsageErrors) {
                                                {"store", "import", "x.db"},
                                                {"store", "verify", "x.db", "extra"},
                                                {"store", "show", "x.db", "--profile", "p"}}) {
-        const Result r = RunTool(dir, args);
+        const Result r = RunTool(args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("zebcfg: store:"), std::string::npos) << r.err;
     }
-    const Result help = RunTool(dir, {"store", "--help"});
+    const Result help = RunTool({"store", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: zebcfg [--compact] store SUBCOMMAND DB"), std::string::npos);
 }

@@ -18,57 +18,23 @@
 #include "ZEBConfig.h"
 #include "schema_validator.h"
 #include "support.h"
+#include "tools/run_tool.h"
 
 using zebtest::Parse;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string TempPath(const std::string& name) {
-    static int serial = 0;
-    return testing::TempDir() + "zebcfg-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "-" + name;
-}
+using Result = zebtest::ToolResult;
+using zebtest::TempPath;
 
 std::string WriteFile(const std::string& text, const std::string& name = "input.json") {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return zebtest::WriteTextFile(text, name);
 }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& path) { return zebtest::ReadTextFile(path); }
 
 // Runs zebcfg with `args`, `input` as its standard input.
 Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = WriteFile(input, "stdin");
-    const std::string out = TempPath("stdout");
-    const std::string err = TempPath("stderr");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                            open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-        for (int i = 0; i < 3; ++i)
-            if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(ZEBCFG_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZEBCFG_PROGRAM, argv.data());
-        _exit(127);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-    for (const std::string& path : {in, out, err}) unlink(path.c_str());
-    return r;
+    return zebtest::RunZebcfg(args, input);
 }
 
 // ------------------------------------------------------------------ commands
