@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "io.h"
+
 class IZEBCatalogEntry;
 
 namespace zebcfg {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFound = 1;
-constexpr int kExitError = 2;
 
 // The options of these commands, as given on the command line.
 struct EditOptions {

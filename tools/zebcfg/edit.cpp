@@ -30,16 +30,6 @@ struct CommandOptions {
     const IZEBCatalogRecord* def = nullptr;
 };
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
-    return kExitError;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\nTry 'zebcfg --help' for more information.\n", message.c_str());
-    return kExitError;
-}
-
 bool Schema(const IZEBCatalogEntry& entry, Json::Value& schema, std::string& error) {
     if (entry.Schema(schema)) return true;
     error = kOutOfMemory;

@@ -14,11 +14,6 @@ namespace zebcfg {
 
 namespace {
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
-    return kExitError;
-}
-
 std::string Compact(const Json::Value& v) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";

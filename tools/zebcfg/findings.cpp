@@ -19,16 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 0;
-constexpr int kFound = 1;
-constexpr int kError = 2;
-
 void Diagnose(const std::string& message) { std::fprintf(stderr, "zebcfg: %s\n", message.c_str()); }
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\nTry 'zebcfg --help' for more information.\n", message.c_str());
-    return kError;
-}
 
 std::vector<std::string> TypeNames() {
     std::vector<std::string> names;
@@ -89,7 +80,7 @@ class Report {
         failures_.push_back(Failure{input, message});
     }
 
-    int Status() const { return !failures_.empty() ? kError : !located_.empty() ? kFound : kOk; }
+    int Status() const { return !failures_.empty() ? kExitError : !located_.empty() ? kExitFound : kExitOk; }
 
     // The whole report on standard output; the summary, for many inputs, on
     // standard error.
@@ -104,7 +95,7 @@ class Report {
         }
         if (!WriteOut(out)) {
             Diagnose("cannot write to standard output");
-            return kError;
+            return kExitError;
         }
         if (summary) Diagnose(Summary());
         return Status();
@@ -320,12 +311,12 @@ const IZEBCatalogEntry* TypeOf(Report& report, const Input& input, const Json::V
 bool KnownFormat(const std::string& format) { return format == "text" || format == "json" || format == "sarif"; }
 
 const IZEBCatalogEntry* TypeOption(const FindingsOptions& options, int& status) {
-    status = kOk;
+    status = kExitOk;
     if (options.type.empty()) return nullptr;
     const IZEBCatalogEntry* e = IZEBCatalog::Find(options.type.c_str());
     if (e == nullptr) {
         Diagnose(UnknownType(options.type));
-        status = kError;
+        status = kExitError;
     }
     return e;
 }
@@ -341,9 +332,9 @@ std::string UnknownType(const std::string& name) {
 
 int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& options) {
     if (!KnownFormat(options.format)) return Usage("unknown format '" + options.format + "' (text, json or sarif)");
-    int status = kOk;
+    int status = kExitOk;
     const IZEBCatalogEntry* fixed = TypeOption(options, status);
-    if (status != kOk) return status;
+    if (status != kExitOk) return status;
 
     std::vector<std::string> names(operands);
     if (fixed == nullptr) {
@@ -358,7 +349,7 @@ int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& op
             names.erase(names.begin());
         } else if (e == nullptr && TypeLike(first) && !fs::exists(first, ec)) {
             Diagnose(UnknownType(first));
-            return kError;
+            return kExitError;
         }
     }
     if (names.empty()) names.push_back("-");
@@ -406,9 +397,9 @@ int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& op
 
 int RunDiff(const std::vector<std::string>& operands, const FindingsOptions& options) {
     if (!KnownFormat(options.format)) return Usage("unknown format '" + options.format + "' (text, json or sarif)");
-    int status = kOk;
+    int status = kExitOk;
     const IZEBCatalogEntry* fixed = TypeOption(options, status);
-    if (status != kOk) return status;
+    if (status != kExitOk) return status;
 
     std::vector<std::string> names(operands);
     // "diff TYPE A B"; "diff A B" takes the type from the files.
@@ -418,7 +409,7 @@ int RunDiff(const std::vector<std::string>& operands, const FindingsOptions& opt
         fixed = typeLike ? IZEBCatalog::Find(names[0].c_str()) : nullptr;
         if (typeLike && fixed == nullptr) {
             Diagnose(UnknownType(names[0]));
-            return kError;
+            return kExitError;
         }
         if (fixed != nullptr) names.erase(names.begin());
     }

@@ -223,4 +223,21 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     return true;
 }
 
+// ------------------------------------------------------------------ diagnostics
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
+    return kExitError;
+}
+
+int Usage(const std::string& message, const std::string& help) {
+    std::fprintf(stderr, "zebcfg: %s\nTry '%s' for more information.\n", message.c_str(), help.c_str());
+    return kExitError;
+}
+
+int Emit(const std::string& text) {
+    if (!WriteOut(text)) return Fail("cannot write to standard output");
+    return kExitOk;
+}
+
 }  // namespace zebcfg

@@ -9,6 +9,21 @@
 
 namespace zebcfg {
 
+// Exit statuses of every command: success; something found (check and diff
+// findings, input that reading changed); a usage or input error.
+constexpr int kExitOk = 0;
+constexpr int kExitFound = 1;
+constexpr int kExitError = 2;
+
+// "zebcfg: MESSAGE" on standard error; returns kExitError.
+int Fail(const std::string& message);
+// The same, then where the help is: "Try 'HELP' for more information.";
+// returns kExitError.
+int Usage(const std::string& message, const std::string& help = "zebcfg --help");
+// Writes `text` to standard output in one piece: kExitOk, or Fail's result
+// when that failed.
+int Emit(const std::string& text);
+
 // Nesting deeper than this is refused before it can exhaust the stack.
 constexpr unsigned kMaxDepth = 200;
 

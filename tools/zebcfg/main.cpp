@@ -72,24 +72,9 @@ const char* const kUsage =
     "1 check found something or diff found differences, 2 usage or input error\n"
     "(check goes on with the other inputs).\n";
 
-constexpr int kOk = 0;
-constexpr int kFound = 1;
-constexpr int kError = 2;
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
-    return kError;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\nTry 'zebcfg --help' for more information.\n", message.c_str());
-    return kError;
-}
-
-int Emit(const std::string& text) {
-    if (!zebcfg::WriteOut(text)) return Fail("cannot write to standard output");
-    return kOk;
-}
+using zebcfg::Emit;
+using zebcfg::Fail;
+using zebcfg::Usage;
 
 struct Options {
     bool compact = false;

@@ -50,24 +50,7 @@ const char* const kStoreUsage =
     "2 usage or input error, or a store that is damaged, in use or cannot be\n"
     "written (then nothing changed).\n";
 
-constexpr int kOk = 0;
-constexpr int kFound = 1;
-constexpr int kError = 2;
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
-    return kError;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: store: %s\nTry 'zebcfg store --help' for more information.\n", message.c_str());
-    return kError;
-}
-
-int Emit(const std::string& text) {
-    if (!WriteOut(text)) return Fail("cannot write to standard output");
-    return kOk;
-}
+int StoreUsage(const std::string& message) { return Usage("store: " + message, "zebcfg store --help"); }
 
 struct Args {
     bool compact = false;
@@ -245,7 +228,7 @@ int Init(const Args& a) {
     }
     store.reset();
     const int written = Emit(FindingLines(findings));
-    return written != kOk ? written : findings.empty() ? kOk : kFound;
+    return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 int Show(const Args& a) {
@@ -345,7 +328,7 @@ int Set(const Args& a) {
         }
     }
     const int emitted = Emit(text);
-    return emitted != kOk ? emitted : found ? kFound : kOk;
+    return emitted != kExitOk ? emitted : found ? kExitFound : kExitOk;
 }
 
 int Export(const Args& a) {
@@ -356,7 +339,7 @@ int Export(const Args& a) {
     Json::Value profile;
     if (!store->Export(profile, a.defaults, &why)) return Fail(why.message);
     const std::string text = Text(profile, a.compact);
-    if (a.hasOut && a.out != "-") return WriteFile(a.out, text, error) ? kOk : Fail(error);
+    if (a.hasOut && a.out != "-") return WriteFile(a.out, text, error) ? kExitOk : Fail(error);
     return Emit(text);
 }
 
@@ -377,7 +360,7 @@ int Import(const Args& a) {
         return Fail(message);
     }
     const int written = Emit(FindingLines(findings));
-    return written != kOk ? written : findings.empty() ? kOk : kFound;
+    return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 int Reset(const Args& a) {
@@ -388,7 +371,7 @@ int Reset(const Args& a) {
     if (!store) return Fail(error);
     ZEBStoreError why;
     if (!store->Reset(entry, a.hasId ? static_cast<int>(a.id) : -1, &why)) return Fail(why.message);
-    return kOk;
+    return kExitOk;
 }
 
 int Verify(const Args& a) {
@@ -407,7 +390,7 @@ int Verify(const Args& a) {
     }
     if (problems.empty()) return Fail(why.message);
     for (const std::string& p : problems) std::fprintf(stderr, "zebcfg: %s: %s\n", a.operands[1].c_str(), p.c_str());
-    return kError;
+    return kExitError;
 }
 
 int Recover(const Args& a) {
@@ -425,7 +408,7 @@ int Recover(const Args& a) {
     store.reset();
     if (!movedTo.empty()) std::fprintf(stderr, "zebcfg: %s: the old file is kept as %s\n", db.c_str(), movedTo.c_str());
     const int written = Emit(FindingLines(findings));
-    return written != kOk ? written : findings.empty() ? kOk : kFound;
+    return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 }  // namespace
@@ -443,9 +426,9 @@ int RunStore(int argc, char** argv) {
     try {
         Args a;
         std::string error;
-        if (!Parse(argc, argv, a, error)) return Usage(error);
+        if (!Parse(argc, argv, a, error)) return StoreUsage(error);
         if (a.help) return Emit(kStoreUsage);
-        if (a.operands.empty()) return Usage("missing SUBCOMMAND");
+        if (a.operands.empty()) return StoreUsage("missing SUBCOMMAND");
         const std::string& sub = a.operands[0];
         struct Shape {
             const char* name;
@@ -461,15 +444,15 @@ int RunStore(int argc, char** argv) {
         const Shape* shape = nullptr;
         for (const Shape& s : shapes)
             if (sub == s.name) shape = &s;
-        if (shape == nullptr) return Usage("unknown subcommand '" + sub + "'");
+        if (shape == nullptr) return StoreUsage("unknown subcommand '" + sub + "'");
         const size_t n = a.operands.size() - 1;
-        if (n < shape->min) return Usage(sub + ": missing " + (n == 0 ? "DB" : sub == "import" ? "FILE" : "TYPE"));
-        if (n > shape->max) return Usage(sub + ": too many arguments");
-        if (a.hasProfile && !shape->profile) return Usage(sub + ": --profile is not an option of this subcommand");
-        if (a.hasOut && !shape->out) return Usage(sub + ": -o is not an option of this subcommand");
-        if (a.hasId && !shape->id) return Usage(sub + ": --id is not an option of this subcommand");
-        if (a.defaults && !shape->defaults) return Usage(sub + ": --defaults is not an option of this subcommand");
-        if (a.operands[1] == "-" || a.operands[1].empty()) return Usage(sub + ": DB must name a file");
+        if (n < shape->min) return StoreUsage(sub + ": missing " + (n == 0 ? "DB" : sub == "import" ? "FILE" : "TYPE"));
+        if (n > shape->max) return StoreUsage(sub + ": too many arguments");
+        if (a.hasProfile && !shape->profile) return StoreUsage(sub + ": --profile is not an option of this subcommand");
+        if (a.hasOut && !shape->out) return StoreUsage(sub + ": -o is not an option of this subcommand");
+        if (a.hasId && !shape->id) return StoreUsage(sub + ": --id is not an option of this subcommand");
+        if (a.defaults && !shape->defaults) return StoreUsage(sub + ": --defaults is not an option of this subcommand");
+        if (a.operands[1] == "-" || a.operands[1].empty()) return StoreUsage(sub + ": DB must name a file");
         if (sub == "init") return Init(a);
         if (sub == "show") return Show(a);
         if (sub == "set") return Set(a);
