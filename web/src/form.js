@@ -222,6 +222,33 @@ function workdayField(ctx, tokens, key, s) {
   return wrap;
 }
 
+// The count of a counted list ({"num": n, LIST: [...]}): a number field whose
+// change cuts the list to n or pads it with zeros, then redraws. An empty
+// list is kept as [] with `keepEmpty`, else left out.
+function countInput(ctx, tokens, s, listKey, keepEmpty, redraw) {
+  const id = uid();
+  const input = h('input', {
+    id,
+    type: 'number',
+    min: 0,
+    max: s.properties.num.maximum,
+    step: 1,
+    value: String(ctx.get([...tokens, 'num']) ?? ''),
+    onchange: () => {
+      const n = parseNumber(input.value);
+      ctx.set([...tokens, 'num'], n);
+      if (Number.isInteger(n) && n >= 0 && n <= 32768) {
+        const cur = ctx.get([...tokens, listKey]);
+        const list = (Array.isArray(cur) ? cur : []).slice(0, n);
+        while (list.length < n) list.push(0);
+        ctx.set([...tokens, listKey], n || keepEmpty ? list : undefined);
+      }
+      redraw();
+    },
+  });
+  return { input, id };
+}
+
 // A bit mask {"num": words, "mask": [words]} as a numbered grid of check boxes.
 function maskField(ctx, tokens, key, s) {
   const wrap = h('fieldset', { class: 'group mask', 'data-ptr': ptrString(tokens) }, h('legend', { text: key }));
@@ -234,25 +261,7 @@ function maskField(ctx, tokens, key, s) {
     const n = ctx.get([...tokens, 'num']);
     return Number.isInteger(n) && n >= 0 ? n : 0;
   };
-  const numId = uid();
-  const num = h('input', {
-    id: numId,
-    type: 'number',
-    min: 0,
-    max: s.properties.num.maximum,
-    step: 1,
-    value: String(ctx.get([...tokens, 'num']) ?? ''),
-    onchange: () => {
-      const n = parseNumber(num.value);
-      ctx.set([...tokens, 'num'], n);
-      if (Number.isInteger(n) && n >= 0 && n <= 32768) {
-        const w = words().slice(0, n);
-        while (w.length < n) w.push(0);
-        ctx.set([...tokens, 'mask'], w);
-      }
-      draw();
-    },
-  });
+  const { input: num, id: numId } = countInput(ctx, tokens, s, 'mask', true, () => draw());
   const numWrap = field(ctx, [...tokens, 'num'], 'words (32 bits each)', num, rangeHint(s.properties.num), numId);
 
   function draw() {
@@ -304,26 +313,7 @@ function maskField(ctx, tokens, key, s) {
 function uintArrayField(ctx, tokens, key, s) {
   const wrap = h('fieldset', { class: 'group uintarray', 'data-ptr': ptrString(tokens) }, h('legend', { text: key }));
   const list = h('div', { class: 'value-list' });
-  const numId = uid();
-  const num = h('input', {
-    id: numId,
-    type: 'number',
-    min: 0,
-    max: s.properties.num.maximum,
-    step: 1,
-    value: String(ctx.get([...tokens, 'num']) ?? ''),
-    onchange: () => {
-      const n = parseNumber(num.value);
-      ctx.set([...tokens, 'num'], n);
-      if (Number.isInteger(n) && n >= 0 && n <= 32768) {
-        const cur = ctx.get([...tokens, 'val']);
-        const v = (Array.isArray(cur) ? cur : []).slice(0, n);
-        while (v.length < n) v.push(0);
-        ctx.set([...tokens, 'val'], n ? v : undefined);
-      }
-      draw();
-    },
-  });
+  const { input: num, id: numId } = countInput(ctx, tokens, s, 'val', false, () => draw());
   function draw() {
     clear(list);
     const n = ctx.get([...tokens, 'num']);
