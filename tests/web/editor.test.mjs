@@ -201,6 +201,8 @@ test('bond mode 9: the finding appears beside the field, and the commit stores 6
   await shootLogin(page);
   await signIn(page);
   await openRecord(page, 'ZEBCFG_NETWORK');
+  // The schema admits a "$schema" member for files; the form shows none.
+  assert.equal(await page.locator('.record-form [data-ptr="/$schema"]').count(), 0);
 
   await field(page, '/BondMode').locator('input').fill('9');
   await field(page, '/BondMode').locator('.finding').filter({ hasText: '9 is outside 0..6, stored as 6' }).waitFor();

@@ -332,6 +332,8 @@ function objectGroup(ctx, tokens, key, s, secret, legend = true) {
   const wrap = h('fieldset', { class: 'group obj', 'data-ptr': ptrString(tokens) });
   if (legend) wrap.append(h('legend', { text: key }));
   for (const [k, sub] of Object.entries(s.properties || {})) {
+    // "$schema" names the record's schema in a file; it is no member of the record.
+    if (k === '$schema') continue;
     wrap.append(renderNode(ctx, [...tokens, k], k, sub, secret || isSecretKey(k)));
   }
   wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
