@@ -153,16 +153,19 @@ function(_zeb_package_files)
   install(FILES ${PROJECT_BINARY_DIR}/ZEBConfigConfig.cmake ${PROJECT_BINARY_DIR}/ZEBConfigConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZEBConfig COMPONENT dev)
 
-  # pkg-config file. Its prefix is found from where it lies, so a staged or
-  # moved install works. A shared build's Libs carry -Wl,-rpath to the
-  # libraries unless they lie in a directory the system searches anyway
-  # (/usr/lib/<arch> for the Debian packages): a program linked from it then
-  # starts without LD_LIBRARY_PATH. That is decided when installing, when the
-  # prefix is known (cmake --install --prefix, cpack).
+  # pkg-config file. Installed where the system searches for libraries
+  # anyway (/usr/lib/<arch> for the Debian packages), its prefix is that
+  # prefix (/usr), so its flags are plain system paths and it adds no RPATH.
+  # Anywhere else its prefix is found from where it lies, so a staged or
+  # moved install works, and a shared build's Libs carry -Wl,-rpath to the
+  # libraries: a program linked from it then starts without LD_LIBRARY_PATH.
+  # That is decided when installing, when the prefix is known (cmake
+  # --install --prefix, cpack).
   file(RELATIVE_PATH to_prefix "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
   string(REGEX REPLACE "/$" "" ZEB_PC_TO_PREFIX "${to_prefix}")
   set(ZEB_PC_CFLAGS "")
   set(ZEB_PC_RPATH "@ZEB_PC_RPATH@")
+  set(ZEB_PC_PREFIX "@ZEB_PC_PREFIX@")
   get_target_property(type ZEBConfig TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     set(ZEB_PC_CFLAGS " -DZEB_STATIC -DJX_STATIC")
@@ -192,10 +195,12 @@ function(_zeb_package_files)
       endif()
       get_filename_component(_zeb_libdir \"\${_zeb_libdir}\" ABSOLUTE)
       set(ZEB_PC_RPATH \" -Wl,-rpath,\\\${libdir}\")
+      set(ZEB_PC_PREFIX \"\\\${pcfiledir}/${ZEB_PC_TO_PREFIX}\")
       foreach(_zeb_dir IN ITEMS ${system_dirs})
         get_filename_component(_zeb_dir \"\${_zeb_dir}\" ABSOLUTE)
         if(_zeb_dir STREQUAL _zeb_libdir)
           set(ZEB_PC_RPATH \"\")
+          set(ZEB_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
         endif()
       endforeach()
       configure_file(\"${PROJECT_BINARY_DIR}/${pc}.pc.in\" \"${PROJECT_BINARY_DIR}/pc/${pc}.pc\" @ONLY)
