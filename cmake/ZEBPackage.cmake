@@ -268,6 +268,9 @@ function(_zeb_package_files)
 endfunction()
 
 macro(_zeb_cpack)
+  if(NOT ZEB_HARDEN)
+    message(STATUS "Debian packages of this build would not be hardened: configure with -DZEB_HARDEN=ON to make them")
+  endif()
   set(CPACK_PACKAGE_NAME zebconfig)
   set(CPACK_PACKAGE_VENDOR "ZEBConfig")
   # CPack's own default summary, which it does not put before a package's
