@@ -48,7 +48,7 @@ TEST(ZebcfgInput, WhatJsonForbidsIsRefusedWithItsPlace) {
         {"{\"h\xc3\xa9\": 1 // \xc3\xa9\n}", "1:10: comments are not allowed in JSON"},
     };
     for (const auto& c : cases) {
-        const ToolResult r = RunZebcfg({"check", "ZEBCFG_SYS"}, c.input);
+        const ToolResult r = RunZebcfg({"check", "ZEBCFG_SYS", "-"}, c.input);
         EXPECT_EQ(2, r.status) << c.input;
         EXPECT_EQ("", r.out) << c.input;
         EXPECT_EQ(0u, r.err.find("zebcfg: (standard input):" + c.message)) << c.input << "\n  got: " << r.err;
@@ -67,7 +67,7 @@ TEST(ZebcfgInput, WellFormedTextsPassUnchanged) {
     const ToolResult r = RunZebcfg({"get", "ZEBCFG_SYS", "hostname", "--raw"}, input);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xa9\xf0\x9f\x98\x80 // /* \" \n", r.out);
-    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS"}, "{\"Video_std\": -0, \"Flag\": 1E+2, \"info\": {}}").status);
+    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS", "-"}, "{\"Video_std\": -0, \"Flag\": 1E+2, \"info\": {}}").status);
 }
 
 TEST(ZebcfgInput, InputBeyondTheLimitIsRefused) {
