@@ -153,7 +153,7 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
                 error = "--base needs a DIR";
                 return false;
             }
-            o.findingsOption = o.findingsOption.empty() ? arg.substr(0, arg.find('=')) : o.findingsOption;
+            if (hasBase && o.findingsOption.empty()) o.findingsOption = "--base";
         } else if (arg == "--exclude" || arg.compare(0, 10, "--exclude=") == 0 || arg == "--ignore" ||
                    arg.compare(0, 9, "--ignore=") == 0 || arg == "--severity" ||
                    arg.compare(0, 11, "--severity=") == 0) {
