@@ -87,6 +87,29 @@ TEST(ZebcfgInput, InputBeyondTheLimitIsRefused) {
     EXPECT_EQ("zebcfg: (standard input): input larger than 4 MiB (4194304 bytes), refused\n", fromPipe.err);
 }
 
+// More values than any record holds are refused before they are parsed,
+// which bounds the memory a parse takes; a member counts as two.
+TEST(ZebcfgInput, InputWithMoreValuesThanAnyRecordIsRefused) {
+    constexpr std::size_t kValues = 229376;
+    const auto array = [](std::size_t n) {
+        std::string text = "{\"Language_mask\": [1";
+        for (std::size_t i = 1; i < n; ++i) text += ",1";
+        return text + "]}";
+    };
+    // The member (its colon) and the array's bracket count, and each comma.
+    const ToolResult at = RunZebcfg({"check", "ZEBCFG_SYS", "-", "--format=json"}, array(kValues - 2));
+    EXPECT_EQ(1, at.status) << at.err;
+    EXPECT_NE(std::string::npos, at.out.find("extra-element"));
+    const ToolResult over = RunZebcfg({"check", "ZEBCFG_SYS", "-"}, array(kValues - 1));
+    EXPECT_EQ(2, over.status);
+    EXPECT_EQ("zebcfg: (standard input): more than 229376 JSON values and members, more than any record holds; "
+              "refused\n",
+              over.err);
+    // Commas, colons and brackets within texts are no values.
+    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS", "-"},
+                           "{\"hostname\": \"" + std::string(kValues, ',') + "\\\"[{:\"}").status);
+}
+
 // JsonCpp ends the line of a member whose value is an object with "key" : .
 TEST(ZebcfgOutput, NoLineEndsInASpace) {
     for (const IZEBCatalogEntry& e : IZEBCatalog::All()) {

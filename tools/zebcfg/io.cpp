@@ -52,6 +52,29 @@ std::string At(const std::string& name, int line, int column, const std::string&
     return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
 }
 
+// At least the number of JSON values and object members in `text` beyond
+// the first value: a value follows each ',' and each opening bracket, a
+// member's value each ':', outside texts (a member, with its key, costs
+// about twice a value). Stops counting past `limit`.
+std::size_t ValuesAbout(const std::string& text, std::size_t limit) {
+    std::size_t n = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size() && n <= limit; ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == ',' || c == '[' || c == '{' || c == ':') {
+            ++n;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 std::string InputName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
@@ -73,12 +96,13 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std
             return false;
         }
         struct stat st;
-        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+        const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
             std::fclose(f);
             error = TooLarge(name);
             return false;
         }
+        if (regular && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size) + 1);
         const bool read = ReadAll(f, text);
         const int err = errno;
         std::fclose(f);
@@ -101,6 +125,12 @@ bool ParseJson(const std::string& name, const std::string& text, Json::Value& ou
     if (fault != nullptr) *fault = InputFault{"unreadable", 0, 0};
     if (text.size() > kMaxInputBytes) {
         error = TooLarge(name);
+        return false;
+    }
+    if (ValuesAbout(text, kMaxValues) > kMaxValues) {
+        if (fault != nullptr) *fault = InputFault{"unreadable", 0, 0};
+        error = name + ": more than " + std::to_string(kMaxValues) +
+                " JSON values and members, more than any record holds; refused";
         return false;
     }
     zebcheck::StrictOptions options;

@@ -36,6 +36,12 @@ constexpr unsigned kMaxDepth = 200;
 // 100 times its size in memory.
 constexpr std::size_t kMaxInputBytes = 4u * 1024 * 1024;
 
+// Input holding more JSON values and object members (each counted) than
+// this is refused before it is parsed: the largest record holds under
+// 200,000, and each costs about a hundred bytes parsed, so that the parsed
+// input stays within a few times the largest text.
+constexpr std::size_t kMaxValues = 229376;
+
 // The one message of every failure of memory. A function that fails for
 // want of memory sets its `error` to exactly this.
 extern const char* const kOutOfMemory;
