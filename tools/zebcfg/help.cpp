@@ -24,8 +24,8 @@ const Help kHelp[] = {
      "The record after a reset, as JSON. With --def FILE the values of FILE,\n"
      "read as a device reads them, replace the built-in defaults.\n"},
     {"normalize",
-     "usage: zebcfg [--compact] normalize [TYPE] [FILE] [--def FILE] [--lossless]\n"
-     "                         [-o OUT | --in-place]\n"
+     "usage: zebcfg [--compact] normalize [TYPE | --type TYPE] [FILE] [--def FILE]\n"
+     "                         [--lossless] [-o OUT | --in-place]\n"
      "\n"
      "What a device stores when it reads FILE (standard input when none or \"-\"):\n"
      "reset (over --def FILE when given), read, write. Unknown members are\n"
@@ -97,7 +97,7 @@ const Help kHelp[] = {
      "day, Extra[\"a.b\"] for a key that is not a plain name) or as a JSON\n"
      "Pointer (/EthList/2/Mode).\n"},
     {"get",
-     "usage: zebcfg [--compact] get [TYPE] PATH [FILE] [--def FILE] [--raw]\n"
+     "usage: zebcfg [--compact] get [TYPE | --type TYPE] PATH [FILE] [--def FILE] [--raw]\n"
      "\n"
      "The value at PATH of what a device stores when it reads FILE (standard\n"
      "input when none or \"-\"), as JSON. A member the written form leaves out\n"
@@ -107,8 +107,8 @@ const Help kHelp[] = {
      "\n"
      "PATH as for 'zebcfg explain'; TYPE as for normalize.\n"},
     {"set",
-     "usage: zebcfg [--compact] set [TYPE] PATH VALUE [FILE] [--def FILE] [--lossless]\n"
-     "                         [-o OUT | --in-place]\n"
+     "usage: zebcfg [--compact] set [TYPE | --type TYPE] PATH VALUE [FILE] [--def FILE]\n"
+     "                         [--lossless] [-o, --output OUT | -i, --in-place]\n"
      "\n"
      "What a device stores when it reads FILE (standard input when none or \"-\")\n"
      "with the value at PATH changed to VALUE. For a text member VALUE is the\n"
