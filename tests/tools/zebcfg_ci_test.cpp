@@ -229,6 +229,24 @@ TEST(ZebcfgScope, SarifForCodeScanningAndWorkflowAnnotations) {
         github.out);
 }
 
+// Standard input named by --stdin-name has a name, a place and a type.
+TEST(ZebcfgScope, StandardInputCanBeNamed) {
+    const Tree tree(std::map<std::string, std::string>{{"configs/ZEBCFG_SYS/.keep", ""}});
+    const std::string name = tree["configs/ZEBCFG_SYS/new.json"];
+    const ToolResult sarif =
+        RunZebcfg({"check", "--format", "sarif", "--base", tree.root, "--stdin-name", name, "-"}, "{\"Video_std\": 9}");
+    EXPECT_EQ(1, sarif.status) << sarif.err;
+    const Json::Value log = Parse(sarif.out);
+    const Json::Value& location = log["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
+    EXPECT_EQ("configs/ZEBCFG_SYS/new.json", location["artifactLocation"]["uri"].asString());
+    EXPECT_EQ(15, location["region"]["startColumn"].asInt());
+    EXPECT_EQ(name + ":1:15: Video_std: 9 is outside 0..7, stored as 7\n",
+              RunZebcfg({"check", "--stdin-name=" + name, "-"}, "{\"Video_std\": 9}").out);
+    // Without the name, a result from standard input has no physical place.
+    const ToolResult plain = RunZebcfg({"check", "--format", "sarif", "ZEBCFG_SYS", "-"}, "{\"Video_std\": 9}");
+    EXPECT_FALSE(Parse(plain.out)["runs"][0]["results"][0]["locations"][0].isMember("physicalLocation"));
+}
+
 // No message shows the password of a URL given where a file or path goes.
 TEST(ZebcfgScope, MessagesHideUrlPasswords) {
     const std::string url = "rtsp://admin:s3cret@10.0.0.5/x.json";

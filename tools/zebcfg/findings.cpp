@@ -251,10 +251,16 @@ class Report {
         return it != options_.levels.end() ? it->second : DefaultLevel(kind);
     }
 
-    static bool Named(const Located& l) { return l.input == nullptr || l.input->file != "-"; }
-    static std::string File(const Located& l) { return l.input != nullptr ? l.input->file : l.folder; }
+    // Standard input has a name, and a place in SARIF, when --stdin-name gives one.
+    bool Named(const Located& l) const {
+        return l.input == nullptr || l.input->file != "-" || !options_.stdinName.empty();
+    }
+    std::string File(const Located& l) const {
+        if (l.input == nullptr) return l.folder;
+        return l.input->file == "-" && !options_.stdinName.empty() ? options_.stdinName : l.input->file;
+    }
 
-    static std::string Prefix(const Located& l) {
+    std::string Prefix(const Located& l) const {
         if (!Named(l)) return std::string();
         if (l.line == 0) return l.input->display + ": ";
         return l.input->display + ":" + std::to_string(l.line) + ":" + std::to_string(l.column) + ": ";
@@ -484,12 +490,19 @@ bool Load(Report& report, const Input& input, Json::Value& json, std::string& te
 // The entry for one input: every source that tells a type must agree; null
 // (reported) when none tells or two disagree.
 const IZEBCatalogEntry* TypeOf(Report& report, const Input& input, const Json::Value& json,
-                               const IZEBCatalogEntry* fixed) {
+                               const IZEBCatalogEntry* fixed, const FindingsOptions& options) {
     std::string error;
     std::string kind;
-    const IZEBCatalogEntry* e = FileType(fixed, input.file, input.display, json, error, kind);
+    // Standard input named by --stdin-name takes a type from that name's folder too.
+    const std::string file = input.file == "-" && !options.stdinName.empty() ? options.stdinName : input.file;
+    const IZEBCatalogEntry* e = FileType(fixed, file, input.display, json, error, kind);
     if (e == nullptr) report.Fault(&input, kind, error);
     return e;
+}
+
+// The name an input is told by: standard input by --stdin-name when given.
+std::string Display(const std::string& file, const FindingsOptions& options) {
+    return file == "-" && !options.stdinName.empty() ? options.stdinName : InputName(file);
 }
 
 bool KnownFormat(const std::string& format) {
@@ -509,8 +522,8 @@ const IZEBCatalogEntry* TypeOption(const FindingsOptions& options, int& status) 
 
 // Checks one input that was read: its type, then the record.
 void CheckInput(Report& report, const Input& input, const Json::Value& json, const std::string& text,
-                const IZEBCatalogEntry* fixed) {
-    const IZEBCatalogEntry* entry = TypeOf(report, input, json, fixed);
+                const IZEBCatalogEntry* fixed, const FindingsOptions& options) {
+    const IZEBCatalogEntry* entry = TypeOf(report, input, json, fixed, options);
     if (entry == nullptr) return;
     std::vector<zebcheck::Finding> found;
     std::string error;
@@ -597,7 +610,7 @@ int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& op
     for (const std::string& name : names) {
         if (name != "-" && Excluded(options, name, name)) continue;
         if (!IsFolder(name)) {
-            inputs.push_back(Input{name, InputName(name)});
+            inputs.push_back(Input{name, Display(name, options)});
             continue;
         }
         many = true;
@@ -614,7 +627,7 @@ int RunCheck(const std::vector<std::string>& operands, const FindingsOptions& op
     for (const Input& input : inputs) {
         Json::Value json;
         std::string text;
-        if (Load(report, input, json, text)) CheckInput(report, input, json, text, fixed);
+        if (Load(report, input, json, text)) CheckInput(report, input, json, text, fixed, options);
     }
     return report.Write(many);
 }
@@ -644,17 +657,17 @@ int RunDiff(const std::vector<std::string>& operands, const FindingsOptions& opt
     if (names[0] == "-" && names[1] == "-") return Usage("standard input (\"-\") can be given only once");
 
     Report report(options, "diff");
-    const Input a{names[0], InputName(names[0])};
-    const Input b{names[1], InputName(names[1])};
+    const Input a{names[0], Display(names[0], options)};
+    const Input b{names[1], Display(names[1], options)};
     Json::Value ja;
     Json::Value jb;
     std::string ta;
     std::string tb;
     if (!Load(report, a, ja, ta) || !Load(report, b, jb, tb)) return report.Write(false);
-    const IZEBCatalogEntry* ea = TypeOf(report, a, ja, fixed);
+    const IZEBCatalogEntry* ea = TypeOf(report, a, ja, fixed, options);
     if (ea == nullptr) return report.Write(false);
     // B without a type of its own is taken as A's type.
-    const IZEBCatalogEntry* eb = fixed != nullptr || TellsType(b.file, jb) ? TypeOf(report, b, jb, fixed) : ea;
+    const IZEBCatalogEntry* eb = fixed != nullptr || TellsType(b.file, jb) ? TypeOf(report, b, jb, fixed, options) : ea;
     if (eb == nullptr) return report.Write(false);
     if (ea != eb) {
         report.Fault(&b, "schema-mismatch", b.display + " is a " + eb->Name() + ", " + a.display + " a " + ea->Name());

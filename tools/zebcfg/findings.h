@@ -20,6 +20,7 @@ struct FindingsOptions {
     bool quiet = false;                         // --quiet: the exit status alone
     bool noSummary = false;                     // --no-summary
     std::string base;                           // --base DIR, "" when not given
+    std::string stdinName;                      // --stdin-name NAME: what standard input is reported as
 };
 
 // Takes a --severity argument "KIND=LEVEL" into `options`; false with

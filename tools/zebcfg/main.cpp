@@ -141,7 +141,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--compact") {
             o.compact = true;
         } else if (arg == "--format" || arg.compare(0, 9, "--format=") == 0 || arg == "--type" ||
-                   arg.compare(0, 7, "--type=") == 0 || arg == "--base" || arg.compare(0, 7, "--base=") == 0) {
+                   arg.compare(0, 7, "--type=") == 0 || arg == "--base" || arg.compare(0, 7, "--base=") == 0 ||
+                   arg == "--stdin-name" || arg.compare(0, 13, "--stdin-name=") == 0) {
             bool matched = false;
             if (!ValueOption("--format", argc, argv, i, o.hasFormat, o.findings.format, matched, error)) return false;
             if (!matched && !ValueOption("--type", argc, argv, i, o.hasType, o.findings.type, matched, error))
@@ -154,6 +155,14 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             if (hasBase && o.findingsOption.empty()) o.findingsOption = "--base";
+            bool hasName = !o.findings.stdinName.empty();
+            if (!matched && !ValueOption("--stdin-name", argc, argv, i, hasName, o.findings.stdinName, matched, error))
+                return false;
+            if (hasName && o.findings.stdinName.empty()) {
+                error = "--stdin-name needs a NAME";
+                return false;
+            }
+            if (hasName && o.findingsOption.empty()) o.findingsOption = "--stdin-name";
         } else if (arg == "--exclude" || arg.compare(0, 10, "--exclude=") == 0 || arg == "--ignore" ||
                    arg.compare(0, 9, "--ignore=") == 0 || arg == "--severity" ||
                    arg.compare(0, 11, "--severity=") == 0) {
