@@ -351,7 +351,7 @@ class Report {
         rule["help"]["markdown"] = "**" + id + "**: " + description + (advice.empty() ? "" : "\n\n" + advice) +
                                    "\n\nSee [" + id + "](" + uri + ").";
         rule["helpUri"] = uri;
-        rule["defaultConfiguration"]["level"] = level == "none" ? "none" : level;
+        rule["defaultConfiguration"]["level"] = level;
         return rule;
     }
 
