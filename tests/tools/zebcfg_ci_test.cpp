@@ -255,6 +255,8 @@ TEST(ZebcfgScope, MessagesHideUrlPasswords) {
                              std::vector<std::string>{"get", "ZEBCFG_SYS", url},
                              std::vector<std::string>{"check", "ZEBCFG_SYS", url},
                              std::vector<std::string>{"check", "--format", "json", "ZEBCFG_SYS", url},
+                             std::vector<std::string>{"check", "--format", "sarif", "ZEBCFG_SYS", url},
+                             std::vector<std::string>{"check", "--format", "github", "ZEBCFG_SYS", url},
                              std::vector<std::string>{"normalize", "ZEBCFG_SYS", url, "-o", url + "/y"}}) {
         const ToolResult r = RunZebcfg(args, "{}");
         EXPECT_EQ(2, r.status) << args[0];

@@ -305,7 +305,7 @@ class Report {
         std::string out = "::" + std::string(level == "note" ? "notice" : level);
         std::string properties;
         if (Named(l)) {
-            const std::string relative = Relative(File(l));
+            const std::string relative = Relative(Shown(File(l)));
             properties += "file=" + Escape(relative.empty() ? Shown(File(l)) : relative, true);
             if (l.line > 0)
                 properties += ",line=" + std::to_string(l.line) + ",col=" + std::to_string(l.column);
@@ -319,7 +319,7 @@ class Report {
 
     Json::Value Location(const Located& l) const {
         Json::Value artifact(Json::objectValue);
-        const std::string file = File(l);
+        const std::string file = Shown(File(l));
         const std::string relative = Relative(file);
         if (!relative.empty()) {
             artifact["uri"] = Escaped(relative);
