@@ -393,6 +393,8 @@ TEST(Zebcfg, UsageAndInputErrorsExitWithTwoAndWriteNoResult) {
         {{"check", "ZEBCFG_SYS", "--def", "x"}, "", "zebcfg: check: --def is not an option"},
         {{"defaults", "ZEBCFG_SYS", "--def"}, "", "zebcfg: --def needs a FILE"},
         {{"diff", "ZEBCFG_SYS", "-", "-"}, "{}", "zebcfg: standard input (\"-\") can be given only once"},
+        {{"diff", "--exclude", "x", "a", "b"}, "", "zebcfg: diff: --exclude is not an option of this command"},
+        {{"check", "--base=", "x"}, "", "zebcfg: --base needs a DIR"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(c.args, c.input);

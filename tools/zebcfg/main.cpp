@@ -288,6 +288,9 @@ int Run(const Options& o) {
 
     if (command == "check" || command == "diff") {
         if (o.hasDef) return Usage(command + ": --def is not an option of this command");
+        if (command == "diff" && (!o.findings.excludes.empty() || o.findings.noSummary))
+            return Usage(std::string("diff: ") + (o.findings.noSummary ? "--no-summary" : "--exclude") +
+                         " is not an option of this command");
         zebcfg::FindingsOptions options = o.findings;
         options.compact = o.compact;
         const std::vector<std::string> operands(ops.begin() + 1, ops.end());
