@@ -68,7 +68,8 @@ bool Store(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json:
 // A document's "$schema" (which names its record type for check) is no
 // configuration, yet a file rewritten in place keeps it.
 void KeepSchemaTag(const Json::Value& input, Json::Value& out) {
-    const Json::Value* tag = input.isObject() ? input.find("$schema", "$schema" + 7) : nullptr;
+    static const char kKey[] = "$schema";
+    const Json::Value* tag = input.isObject() ? input.find(kKey, kKey + sizeof kKey - 1) : nullptr;
     if (tag != nullptr && tag->isString() && out.isObject()) out["$schema"] = *tag;
 }
 
