@@ -1,0 +1,301 @@
+// The store's state shared by its files: the stored form of a table, the
+// open file, the table handed out, and the helpers every part uses.
+// Private to the store library.
+#ifndef ZEBSTORE_STORE_IMPL_H
+#define ZEBSTORE_STORE_IMPL_H
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZEBStore.h"
+#include "store/sql.h"
+
+namespace zebstore {
+
+const int kFormatVersion = 1;
+const int64_t kApplicationId = 0x5A454243;  // "ZEBC"
+const char* const kProfileFormat = "zebconfig-profile";
+const int kProfileVersion = 1;
+const int kCommitted = 0;
+const int kDefault = 1;
+
+#define ZEBSTORE_TABLES_SQL                                                                    \
+    "CREATE TABLE tables("                                                                     \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, count INTEGER NOT NULL, used INTEGER NOT NULL," \
+    " defused INTEGER NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id)) WITHOUT ROWID"
+#define ZEBSTORE_ROWS_SQL                                                                  \
+    "CREATE TABLE rows("                                                                   \
+    " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL," \
+    " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID"
+// The schema, and each table's CREATE text as SQLite keeps it in sqlite_master.
+const char* const kSchema = ZEBSTORE_TABLES_SQL ";" ZEBSTORE_ROWS_SQL ";";
+const char* const kTablesSql = ZEBSTORE_TABLES_SQL;
+const char* const kRowsSql = ZEBSTORE_ROWS_SQL;
+#undef ZEBSTORE_TABLES_SQL
+#undef ZEBSTORE_ROWS_SQL
+
+inline bool Fail(ZEBStoreError* error, ZEBStoreCode code, const std::string& message) {
+    if (error != nullptr) {
+        error->code = code;
+        error->message = message;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ checksums (encoding.cpp)
+
+int64_t RowSum(const std::string& type, int64_t id, int kind, int64_t row, const std::string& json);
+int64_t TableSum(const std::string& type, int64_t id, int64_t count, int64_t used, int64_t defused);
+
+// ------------------------------------------------------------------ JSON text (encoding.cpp)
+
+std::string CompactText(const Json::Value& value);
+// A stored row's text read strictly; throws std::bad_alloc for want of memory.
+bool ParseStrict(const std::string& text, Json::Value& out);
+// A record's lossless form against its default and the built-in reset values.
+bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def);
+
+// ------------------------------------------------------------------ records
+
+// Records of one entry, destroyed with the holder.
+class Records {
+ public:
+    explicit Records(const IZEBCatalogEntry& entry) : m_entry(entry) {}
+    ~Records() {
+        for (void* rec : m_recs) m_entry.Destroy(rec);
+    }
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+
+    // A new record at its reset values (against `def`); null on memory failure.
+    void* Add(const void* def) {
+        void* rec = m_entry.Create();
+        if (rec == nullptr) return nullptr;
+        Json::Value scratch;
+        if (!m_entry.Exchange(scratch, rec, 3, def)) {
+            m_entry.Destroy(rec);
+            return nullptr;
+        }
+        Keep(rec);
+        return rec;
+    }
+    void* AddCopy(const void* src) {
+        void* rec = m_entry.Create();
+        if (rec == nullptr) return nullptr;
+        if (!m_entry.Copy(rec, src)) {
+            m_entry.Destroy(rec);
+            return nullptr;
+        }
+        Keep(rec);
+        return rec;
+    }
+    void** Data() { return m_recs.data(); }
+    void* At(size_t i) const { return m_recs[i]; }
+    size_t Size() const { return m_recs.size(); }
+
+ private:
+    void Keep(void* rec) {
+        try {
+            m_recs.push_back(rec);
+        } catch (...) {
+            m_entry.Destroy(rec);
+            throw;
+        }
+    }
+    const IZEBCatalogEntry& m_entry;
+    std::vector<void*> m_recs;
+};
+// ------------------------------------------------------------------ files (files.cpp)
+
+std::string Errno(int err);
+bool Exists(const std::string& path);
+std::string DirOf(const std::string& path);
+void SyncDir(const std::string& path);
+// Renames `from` to `to` unless `to` exists; never replaces a file.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// The fault in the first bytes of a file that should be a store, or "".
+std::string HeaderFault(const std::string& path, bool* notDatabase);
+
+// ------------------------------------------------------------------ stored tables
+
+struct Key {
+    std::string type;
+    int id;
+    bool operator<(const Key& other) const { return type != other.type ? type < other.type : id < other.id; }
+};
+
+// One table as the file holds it, its rows' texts checked.
+struct Stored {
+    bool exists = false;
+    int count = 0, used = 0, defused = 0;
+    std::vector<std::string> rows[2];  // by kind, then row; "" where the file has none
+};
+
+class StoreTable;
+
+// ------------------------------------------------------------------ the store's state
+
+struct StoreState {
+    std::string path;
+    sqlite3* db = nullptr;
+    int lockFd = -1;
+    std::map<Key, std::unique_ptr<StoreTable>> tables;
+    // Inside CommitTables: the tables write into one open transaction and
+    // their notifications wait until it is durable.
+    bool batching = false;
+    struct Notice {
+        StoreTable* table;
+        int id;
+        int result;
+        std::vector<u8> marks;
+    };
+    std::vector<Notice> notices;
+    // Why the last commit of a table could not be stored.
+    ZEBStoreError lastWrite;
+    // A notice of the batch could not be kept (memory): the batch is undone.
+    bool noticeLost = false;
+
+    // The statements every write uses, prepared once.
+    std::map<std::string, std::unique_ptr<Stmt>> prepared;
+    Stmt& Prepared(const char* sql) {
+        std::unique_ptr<Stmt>& stmt = prepared[sql];
+        if (!stmt || !stmt->Ok())
+            stmt.reset(new Stmt(db, sql));
+        else
+            stmt->Reset();
+        return *stmt;
+    }
+
+    ~StoreState();
+
+    bool Sql(ZEBStoreError* error, const std::string& what, int code) {
+        return zebstore::SqlFail(error, path, what, db, code);
+    }
+    bool Damaged(ZEBStoreError* error, const std::string& what) {
+        return Fail(error, ZEBSTORE_DAMAGED, path + ": damaged: " + what);
+    }
+    bool Begin(ZEBStoreError* error) {
+        const int rc = zebstore::Exec(db, "BEGIN IMMEDIATE");
+        return rc == SQLITE_OK || Sql(error, "cannot begin a transaction", rc);
+    }
+    bool Commit(ZEBStoreError* error) {
+        const int rc = zebstore::Exec(db, "COMMIT");
+        if (rc == SQLITE_OK) return true;
+        Rollback();
+        return Sql(error, "cannot commit", rc);
+    }
+    void Rollback() {
+        if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
+    }
+
+    bool Load(const std::string& type, int id, Stored& out, ZEBStoreError* error);
+    bool WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error);
+    bool WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,
+                  ZEBStoreError* error);
+    bool DeleteRows(const std::string& type, int id, ZEBStoreError* error);
+    bool WriteWhole(const IZEBCatalogEntry& entry, int id, int count, int used, int defused, void* const* committed,
+                    void* const* defaults, ZEBStoreError* error);
+    bool CheckAll(ZEBStoreError* error);
+    bool ListTables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* error);
+};
+// ------------------------------------------------------------------ the table handed out
+
+// The table the store hands out: its commits are written before they stand.
+class StoreTable : public IZEBCatalogTable {
+ public:
+    StoreTable(StoreState& store, const IZEBCatalogEntry& entry, unsigned id, unsigned count, unsigned used,
+               int defused, IZEBCatalogTableListener* listener)
+        : IZEBCatalogTable(entry, id, count, used, listener), m_store(store), m_defused(defused) {}
+
+    using IZEBCatalogTable::DropKept;
+    using IZEBCatalogTable::HoldKept;
+    using IZEBCatalogTable::Notify;
+    using IZEBCatalogTable::RestoreKept;
+    using IZEBCatalogTable::SwapRows;
+    using IZEBCatalogTable::TableLock;
+
+    int Defused() const { return m_defused; }
+    void SetDefused(int defused) { m_defused = defused; }
+    int CountCommittedNow() { return CountCommitted; }
+
+    void OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) override {
+        {
+            // Inside CommitTables this thread holds the lock still, and the
+            // notice waits until the whole batch is durable. A plain commit
+            // waits here for any batch of another thread to end.
+            CJXGuard guard(TableLock());
+            if (m_store.batching) {
+                try {
+                    StoreState::Notice notice{this, id, *result, {}};
+                    notice.marks.assign(changed, changed + (GetCount() > 0 ? GetCount() : 0));
+                    m_store.notices.push_back(std::move(notice));
+                } catch (...) {
+                    m_store.noticeLost = true;
+                }
+                return;
+            }
+        }
+        Notify(id, result, changed);
+    }
+
+ protected:
+    bool StoreRows(const u8* changed, int rows) override {
+        // Called from Commit, which lets nothing through: every failure is false.
+        const bool own = !m_store.batching;
+        ZEBStoreError& why = m_store.lastWrite;
+        try {
+            why = ZEBStoreError();
+            if (own && !m_store.Begin(&why)) return false;
+            bool ok = Write(changed, rows, &why);
+            if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
+            return ok;
+        } catch (...) {
+            if (own) m_store.Rollback();
+            why.code = ZEBSTORE_NO_MEMORY;
+            return false;
+        }
+    }
+
+ private:
+    bool Write(const u8* changed, int rows, ZEBStoreError* why) {
+        const IZEBCatalogEntry& entry = Entry();
+        const int id = GetID();
+        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why)) return false;
+        bool any = false;
+        for (int i = 0; i < rows; ++i) any = any || changed[i] != 0;
+        for (int i = 0; i < GetCount(); ++i) {
+            if (any && (i >= rows || changed[i] == 0)) continue;
+            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
+        }
+        return true;
+    }
+
+    StoreState& m_store;
+    int m_defused;
+};
+// The process-wide lock every table and the store share (state.cpp).
+CJXMutex& Lock();
+
+// ------------------------------------------------------------------ reading rows (rows.cpp)
+
+bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, const Json::Value* given,
+              Records& committed, Records& defaults, const std::string& file, ZEBStoreError* error);
+bool Marks(StoreTable& table, Records& committed, int used, std::vector<u8>& marks);
+
+// ------------------------------------------------------------------ opening (create.cpp, lock.cpp)
+
+// Creates a new store file in `path` atomically.
+bool CreateFile(const std::string& path, const IZEBStore::Options& options, ZEBStoreError* error);
+// Takes the lock beside the store for this opener.
+bool TakeLock(const std::string& path, int& fd, ZEBStoreError* error);
+
+}  // namespace zebstore
+
+struct IZEBStore::Impl : zebstore::StoreState {};
+
+#endif  // ZEBSTORE_STORE_IMPL_H
