@@ -18,6 +18,8 @@ bool CreateFile(const std::string& path, const IZEBStore::Options& options, ZEBS
     const std::string temp = path + ".new";
     ::unlink(temp.c_str());  // a leftover of a creation that did not finish
     ::unlink((temp + "-journal").c_str());
+    // Made here, 0600 whatever the umask; SQLite gives its log the same mode.
+    if (!CreatePrivateFile(temp)) return Fail(error, ZEBSTORE_IO, path + ": cannot create: " + Errno(errno));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              options.vfs.empty() ? nullptr : options.vfs.c_str());
@@ -70,7 +72,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Recover(const std::string& path, const Opt
             if (!scratch || !scratch->CheckProfile(*profile, nullptr, error)) return nullptr;
         }
         int lockFd = -1;
-        if (!TakeLock(path, lockFd, error)) return nullptr;
+        LockRequest how;
+        how.wait = options.wait;
+        if (!TakeLock(path, lockFd, how, error)) return nullptr;
         char stamp[32];
         const std::time_t now = std::time(nullptr);
         struct tm tm;

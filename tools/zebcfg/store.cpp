@@ -46,6 +46,13 @@ const char* const kStoreUsage =
     "  recover DB [--profile FILE]  move a damaged DB aside (never deleted) and\n"
     "                               start anew from the defaults or a profile\n"
     "\n"
+    "options of every subcommand:\n"
+    "  --wait SECONDS               wait up to SECONDS for another opener of DB to\n"
+    "                               let go (default 0: refuse at once)\n"
+    "\n"
+    "show, export and verify only read DB: they work on a read-only file or\n"
+    "folder. While zebd holds DB, change the configuration through zebd.\n"
+    "\n"
     "exit status: 0 success, 1 reading changed the input (set, import, init),\n"
     "2 usage or input error, or a store that is damaged, in use or cannot be\n"
     "written (then nothing changed).\n";
@@ -59,6 +66,8 @@ struct Args {
     bool hasProfile = false, hasOut = false, hasId = false;
     std::string profile, out;
     unsigned id = 0;
+    bool hasWait = false;
+    double wait = 0;  // seconds
     std::vector<std::string> operands;  // subcommand first
 };
 
@@ -120,6 +129,18 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
                 return false;
             }
             a.id = static_cast<unsigned>(id);
+        } else if (is("--wait")) {
+            std::string value;
+            if (!TakeValue(argc, argv, i, arg, "--wait", a.hasWait, value, error)) return false;
+            char* endp = nullptr;
+            errno = 0;
+            const double seconds = std::strtod(value.c_str(), &endp);
+            if (value.empty() || *endp != '\0' || errno != 0 || !(seconds >= 0) || seconds > 86400 ||
+                !(value[0] >= '0' && value[0] <= '9')) {
+                error = "--wait needs a number of seconds (0 to 86400)";
+                return false;
+            }
+            a.wait = seconds;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -130,9 +151,16 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
 
 std::string Text(const Json::Value& value, bool compact) { return JsonText(value, compact); }
 
-std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error) {
+// Seconds to wait for another opener, as --wait gave them.
+double g_wait = 0;
+
+// An existing store; `readOnly` for the subcommands that only read it, which
+// then work on a file or folder that cannot be written.
+std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error, bool readOnly = false) {
     IZEBStore::Options options;
     options.create = false;
+    options.readOnly = readOnly;
+    options.wait = g_wait;
     ZEBStoreError why;
     std::unique_ptr<IZEBStore> store = IZEBStore::Open(db, options, &why);
     if (!store) error = why.message;
@@ -215,6 +243,7 @@ int Init(const Args& a) {
     if (a.hasProfile && !LoadProfile(a.profile, profile, error)) return Fail(error);
     IZEBStore::Options options;
     options.mustCreate = true;
+    options.wait = a.wait;
     ZEBStoreError why;
     std::unique_ptr<IZEBStore> store = IZEBStore::Open(db, options, &why);
     if (!store) return Fail(why.message);
@@ -233,7 +262,7 @@ int Init(const Args& a) {
 
 int Show(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     ZEBStoreError why;
     Json::Value out;
@@ -333,7 +362,7 @@ int Set(const Args& a) {
 
 int Export(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     ZEBStoreError why;
     Json::Value profile;
@@ -376,7 +405,7 @@ int Reset(const Args& a) {
 
 int Verify(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     std::vector<std::string> problems;
     ZEBStoreError why;
@@ -401,8 +430,10 @@ int Recover(const Args& a) {
     std::string movedTo;
     Json::Value findings(Json::arrayValue);
     ZEBStoreError why;
+    IZEBStore::Options options;
+    options.wait = a.wait;
     std::unique_ptr<IZEBStore> store =
-        IZEBStore::Recover(db, IZEBStore::Options(), a.hasProfile ? &profile : nullptr, &movedTo, &findings, &why);
+        IZEBStore::Recover(db, options, a.hasProfile ? &profile : nullptr, &movedTo, &findings, &why);
     if (!store) return Fail(why.message);
     if (!AttachEvery(*store, error)) return Fail(error);
     store.reset();
@@ -453,6 +484,7 @@ int RunStore(int argc, char** argv) {
         if (a.hasId && !shape->id) return StoreUsage(sub + ": --id is not an option of this subcommand");
         if (a.defaults && !shape->defaults) return StoreUsage(sub + ": --defaults is not an option of this subcommand");
         if (a.operands[1] == "-" || a.operands[1].empty()) return StoreUsage(sub + ": DB must name a file");
+        g_wait = a.wait;
         if (sub == "init") return Init(a);
         if (sub == "show") return Show(a);
         if (sub == "set") return Set(a);
