@@ -53,6 +53,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZEBCatalogTable.h"
@@ -74,7 +75,8 @@ enum ZEBStoreCode {
     ZEBSTORE_NO_MEMORY,    /* memory ran out; nothing was stored */
     ZEBSTORE_BAD_PROFILE,  /* a profile that is not one, or a table in it that cannot be read */
     ZEBSTORE_BAD_ARGUMENT, /* a call the store cannot serve (wrong table, row count, ...) */
-    ZEBSTORE_INVALID       /* rows that failed validation; nothing was committed */
+    ZEBSTORE_INVALID,      /* rows that failed validation; nothing was committed */
+    ZEBSTORE_REPLACED      /* the file was replaced or removed while open; nothing more is written */
 };
 
 struct ZEBStoreError {
@@ -116,16 +118,44 @@ class ZEBSTORE_API IZEBStore {
      * gone when closed). Null on failure, with `error` saying why. */
     static std::unique_ptr<IZEBStore> Open(const std::string& path, const Options& options,
                                            ZEBStoreError* error = nullptr);
-    /* Moves `path` and its -wal/-journal/-shm files aside (to
-     * "PATH.damaged-YYYYMMDDTHHMMSS[-N]", never over an existing file,
-     * never deleting anything), then creates a new store in `path` from the
-     * defaults (nothing attached yet) or, when `profile` is given, from that
-     * profile (findings appended to `findings` when not null). `movedTo`
-     * gets the new name of the old file ("" when there was none). The store
-     * must not be open. */
+    /* Recovery of a store that does not open or does not verify. A sound
+     * store is left as it is: it is opened and returned, `*wasSound` set.
+     * Otherwise every table whose rows all verify is kept as it is stored;
+     * the tables that do not (and those the old file cannot show) are
+     * rebuilt: from `profile` when it has them, else left to their next
+     * Attach, which makes them from their defaults. Each table lost is a
+     * finding (kind "lost-table", as Salvage reports it), the profile's
+     * findings follow. The new store is built whole beside the path and
+     * swapped in (as Create does); the old file and its -wal/-journal/-shm
+     * are kept aside as "PATH.damaged-YYYYMMDDTHHMMSS[-N]" (never over an
+     * existing file, never deleting anything), that name in `movedTo` (""
+     * when there was no file). The store must not be open. */
     static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
                                               const Json::Value* profile, std::string* movedTo, Json::Value* findings,
-                                              ZEBStoreError* error = nullptr);
+                                              ZEBStoreError* error = nullptr, bool* wasSound = nullptr);
+
+    /* What a new store holds from its first moment (Create). */
+    struct Setup {
+        /* Imported first when not null, its findings appended to Create's. */
+        const Json::Value* profile = nullptr;
+        /* Then attached, each as Attach(entry, id, 0) attaches it: as the
+         * profile made it, or one row of its reset values. */
+        std::vector<std::pair<const IZEBCatalogEntry*, unsigned int>> tables;
+    };
+    /* Makes a new store in `path` (never over an existing file) holding
+     * `setup`: built whole under "PATH.new" in one transaction, synced,
+     * put in place and the folder synced, so that a failure or a power cut
+     * leaves either no store or the complete one. A profile is checked
+     * before anything is made (ZEBSTORE_BAD_PROFILE: nothing made). */
+    static bool Create(const std::string& path, const Options& options, const Setup& setup,
+                       Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
+    /* Reads a store that may be damaged without changing any of its files
+     * and gives the profile (as Export gives it) of every table whose rows
+     * all verify. Each table left out, and a log left out, is a finding
+     * (kind "lost-table" with "type" and "id", or "lost-log") appended to
+     * `findings`. False when the file cannot be read as a store at all. */
+    static bool Salvage(const std::string& path, const Options& options, Json::Value& profile, bool withDefaults,
+                        Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
     /* Reads a profile file as strict JSON (valid UTF-8, no comments
      * anywhere, no duplicate keys, nesting at most 200). False, with
      * `error`, for a missing, unreadable or malformed file; the message of

@@ -31,12 +31,7 @@ std::string DirOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-void SyncDir(const std::string& path) {
-    const int fd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+int SyncDir(const std::string& path) { return OpsFor("").syncDir(DirOf(path).c_str(), nullptr); }
 
 // Renames `from` to `to` unless `to` exists; never replaces a file.
 bool RenameNoReplace(const std::string& from, const std::string& to) {

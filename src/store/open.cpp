@@ -77,8 +77,9 @@ bool zebstore::OpenExisting(StoreState& s, const IZEBStore::Options& options, ZE
                 return s.Damaged(error, sqlite3_errmsg(s.db));
             return s.Sql(error, "cannot read", rc);
         }
-        const std::vector<std::string> expected = {std::string("table|rows|rows|") + kRowsSql,
-                                                   std::string("table|tables|tables|") + kTablesSql};
+        std::vector<std::string> expected = {std::string("table|rows|rows|") + kRowsSql,
+                                             std::string("table|tables|tables|") + kTablesSql};
+        if (version >= 2) expected.insert(expected.begin(), std::string("table|meta|meta|") + kMetaSql);
         if (found != expected) return s.Damaged(error, "the file's tables are not those of a store");
     }
     {
@@ -224,7 +225,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             return nullptr;
         }
         const bool walBefore = Exists(path + "-wal");
-        if (!OpenExisting(*s, options, error) || !Settle(*s, true, error)) {
+        s->vfs = options.vfs;
+        if (!s->CheckLog(error) || !OpenExisting(*s, options, error) || !s->CheckIdentity(error) ||
+            !Settle(*s, true, error)) {
             // Reading a WAL database makes an empty log beside it; a file
             // refused is left as it was found.
             sqlite3_close_v2(s->db);
@@ -234,6 +237,7 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
                 ::unlink((path + "-wal").c_str());
             return nullptr;
         }
+        s->Opened();
         return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
     } catch (...) {
         Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");

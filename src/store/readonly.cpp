@@ -106,6 +106,9 @@ bool OpenReadOnly(StoreState& s, const IZEBStore::Options& options, bool locked,
     if (Exists(path + "-journal"))
         return Fail(error, ZEBSTORE_IO,
                     path + ": " + path + "-journal beside it holds an unfinished change; open the store for writing");
+    // The log beside the file is judged as for a writer, before it is read.
+    s.vfs = options.vfs;
+    if (!s.CheckLog(error)) return false;
     struct stat log;
     const bool hasLog = ::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
     if (!hasLog) {
@@ -123,7 +126,7 @@ bool OpenReadOnly(StoreState& s, const IZEBStore::Options& options, bool locked,
         }
         s.sqlName = copy;
     }
-    if (!OpenExisting(s, options, error)) {
+    if (!OpenExisting(s, options, error) || !s.CheckIdentity(error)) {
         if (s.db != nullptr) sqlite3_close_v2(s.db);
         s.db = nullptr;
         return false;

@@ -14,6 +14,7 @@ CJXMutex& Lock() {
     return Access::Get();
 }
 StoreState::~StoreState() {
+    BeforeClose();
     tables.clear();
     prepared.clear();
     if (db != nullptr) sqlite3_close_v2(db);

@@ -14,10 +14,13 @@
 
 #include "ZEBStore.h"
 #include "store/sql.h"
+#include "store/wal.h"
 
 namespace zebstore {
 
-const int kFormatVersion = 1;
+// Format 2 added the table "meta" (the store's ID and generation); a file of
+// format 1 is read as it is and becomes format 2 at its first write.
+const int kFormatVersion = 2;
 const int64_t kApplicationId = 0x5A454243;  // "ZEBC"
 const char* const kProfileFormat = "zebconfig-profile";
 const int kProfileVersion = 1;
@@ -33,11 +36,15 @@ const int kDefault = 1;
     " type TEXT NOT NULL, id INTEGER NOT NULL, kind INTEGER NOT NULL, row INTEGER NOT NULL," \
     " json TEXT NOT NULL, checksum INTEGER NOT NULL, PRIMARY KEY(type, id, kind, row)) WITHOUT ROWID"
 // The schema, and each table's CREATE text as SQLite keeps it in sqlite_master.
-const char* const kSchema = ZEBSTORE_TABLES_SQL ";" ZEBSTORE_ROWS_SQL ";";
+#define ZEBSTORE_META_SQL \
+    "CREATE TABLE meta(key TEXT NOT NULL PRIMARY KEY, value INTEGER NOT NULL, checksum INTEGER NOT NULL) WITHOUT ROWID"
+const char* const kSchema = ZEBSTORE_TABLES_SQL ";" ZEBSTORE_ROWS_SQL ";" ZEBSTORE_META_SQL ";";
+const char* const kMetaSql = ZEBSTORE_META_SQL;
 const char* const kTablesSql = ZEBSTORE_TABLES_SQL;
 const char* const kRowsSql = ZEBSTORE_ROWS_SQL;
 #undef ZEBSTORE_TABLES_SQL
 #undef ZEBSTORE_ROWS_SQL
+#undef ZEBSTORE_META_SQL
 
 inline bool Fail(ZEBStoreError* error, ZEBStoreCode code, const std::string& message) {
     if (error != nullptr) {
@@ -115,7 +122,8 @@ class Records {
 std::string Errno(int err);
 bool Exists(const std::string& path);
 std::string DirOf(const std::string& path);
-void SyncDir(const std::string& path);
+// Syncs the folder of `path`: 0, or the errno of the failure.
+int SyncDir(const std::string& path);
 // Renames `from` to `to` unless `to` exists; never replaces a file.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 // Creates an empty file only its owner may read or write, whatever the umask.
@@ -188,20 +196,41 @@ struct StoreState {
     bool Damaged(ZEBStoreError* error, const std::string& what) {
         return Fail(error, ZEBSTORE_DAMAGED, path + ": damaged: " + what);
     }
-    bool Begin(ZEBStoreError* error) {
-        if (readOnly) return Fail(error, ZEBSTORE_IO, path + ": opened read-only; nothing can be written");
-        const int rc = zebstore::Exec(db, "BEGIN IMMEDIATE");
-        return rc == SQLITE_OK || Sql(error, "cannot begin a transaction", rc);
-    }
-    bool Commit(ZEBStoreError* error) {
-        const int rc = zebstore::Exec(db, "COMMIT");
-        if (rc == SQLITE_OK) return true;
-        Rollback();
-        return Sql(error, "cannot commit", rc);
-    }
-    void Rollback() {
-        if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
-    }
+    // A write transaction (commit.cpp): refused when the file was replaced
+    // or removed since it was opened; raises the store's generation.
+    bool Begin(ZEBStoreError* error);
+    // Commits, then checkpoints: what is acknowledged lives in the main file.
+    bool Commit(ZEBStoreError* error);
+    void Rollback();
+
+    // The SQLite VFS the file was opened through ("" for the default).
+    std::string vfs;
+    // The store's ID and generation as the file holds them (after a commit).
+    Meta meta;
+    // The file as it was when opened and after this opener's last write.
+    FileId fileId;
+    // Why the file may no longer be written ("" while it may).
+    std::string gone;
+    // While a new store is built: every write joins the one transaction of
+    // the building, and a failure anywhere fails the whole.
+    bool building = false;
+    bool buildFailed = false;
+
+    // The log beside an existing file checked, and its identity against the
+    // main file's, before anything is written (commit.cpp).
+    bool CheckLog(ZEBStoreError* error);
+    // After a successful open: the file noted, a replayed log checkpointed.
+    bool CheckIdentity(ZEBStoreError* error);
+    void Opened();
+    // Before the file is closed: a file replaced or removed is not written.
+    void BeforeClose();
+    // Brings what the log holds into the main file and notes the file.
+    void Checkpoint();
+    // What CheckLog found: a log SQLite replays, and the main file's own
+    // identity beside it.
+    bool logReplays = false;
+    Meta logMain;
+    int64_t pendingGeneration = 0, pendingStore = 0;
 
     bool Load(const std::string& type, int id, Stored& out, ZEBStoreError* error);
     bool WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error);
@@ -297,6 +326,14 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
               Records& committed, Records& defaults, const std::string& file, ZEBStoreError* error);
 bool Marks(StoreTable& table, Records& committed, int used, std::vector<u8>& marks);
 
+// ------------------------------------------------------------------ checking (verify.cpp)
+
+// One stored table loaded into `stored` and every row read back; each
+// problem appended to `found`. False only when the check itself failed
+// (memory, I/O), with `error`.
+bool CheckTable(StoreState& s, const ZEBStoreTableInfo& info, Stored& stored, std::vector<std::string>& found,
+                ZEBStoreError* error);
+
 // ------------------------------------------------------------------ opening (create.cpp, lock.cpp)
 
 // Creates a new store file in `path` atomically.
@@ -311,6 +348,12 @@ struct LockRequest {
 bool TakeLock(const std::string& path, int& fd, const LockRequest& how, ZEBStoreError* error);
 inline bool TakeLock(const std::string& path, int& fd, ZEBStoreError* error) {
     return TakeLock(path, fd, LockRequest(), error);
+}
+// The lock request of an opener with `options`: exclusive, waiting as asked.
+inline LockRequest Waiting(const IZEBStore::Options& options) {
+    LockRequest how;
+    how.wait = options.wait;
+    return how;
 }
 // Writes the holder's note into the lock file `fd`: its pid, program and address.
 bool WriteHolderNote(int fd, const std::string& program, const std::string& url);

@@ -4,6 +4,56 @@
 
 using namespace zebstore;
 
+namespace zebstore {
+
+bool CheckTable(StoreState& s, const ZEBStoreTableInfo& info, Stored& stored, std::vector<std::string>& found,
+                ZEBStoreError* error) {
+    const std::string name = info.type + " table " + std::to_string(info.id);
+    const IZEBCatalogEntry* entry = IZEBCatalog::Find(info.type.c_str());
+    if (entry == nullptr) {
+        found.push_back(name + ": unknown record type");
+        return true;
+    }
+    ZEBStoreError why;
+    if (!s.Load(info.type, info.id, stored, &why)) {
+        if (why.code != ZEBSTORE_DAMAGED) return Fail(error, why.code, why.message);
+        found.push_back(why.message.substr(s.path.size() + 2));
+        return true;
+    }
+    // Every row read as a device reads it and written again gives its text back.
+    Records defaults(*entry);
+    for (int kind : {kDefault, kCommitted}) {
+        for (int i = 0; i < stored.count; ++i) {
+            const std::string& text = stored.rows[kind][static_cast<size_t>(i)];
+            const std::string where = name + ": " + (kind == kDefault ? "default row " : "row ") + std::to_string(i);
+            if (text.empty()) {
+                found.push_back(where + " is missing");
+                if (kind == kDefault) defaults.Add(nullptr);
+                continue;
+            }
+            Json::Value json;
+            if (!ParseStrict(text, json) || !(json.isObject() || json.isArray())) {
+                found.push_back(where + " is not a JSON object or array");
+                if (kind == kDefault) defaults.Add(nullptr);
+                continue;
+            }
+            const void* def = kind == kDefault ? nullptr : defaults.At(static_cast<size_t>(i));
+            Records one(*entry);
+            void* rec = one.Add(def);
+            Json::Value again;
+            if (rec == nullptr || !entry->Exchange(json, rec, 1, def) || !Lossless(*entry, again, rec, def))
+                return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+            if (CompactText(again) != text) found.push_back(where + " does not read back unchanged");
+            if (kind == kDefault && defaults.AddCopy(rec) == nullptr)
+                return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+        }
+    }
+    return true;
+}
+
+}  // namespace zebstore
+
+
 bool IZEBStore::Verify(std::vector<std::string>* problems, ZEBStoreError* error) {
     try {
         CJXGuard guard(Lock());
@@ -25,48 +75,8 @@ bool IZEBStore::Verify(std::vector<std::string>* problems, ZEBStoreError* error)
         std::vector<ZEBStoreTableInfo> list;
         if (found.empty() && !s.ListTables(list, error)) return false;
         for (const ZEBStoreTableInfo& info : list) {
-            const std::string name = info.type + " table " + std::to_string(info.id);
-            const IZEBCatalogEntry* entry = IZEBCatalog::Find(info.type.c_str());
-            if (entry == nullptr) {
-                found.push_back(name + ": unknown record type");
-                continue;
-            }
             Stored stored;
-            ZEBStoreError why;
-            if (!s.Load(info.type, info.id, stored, &why)) {
-                if (why.code != ZEBSTORE_DAMAGED) return Fail(error, why.code, why.message);
-                found.push_back(why.message.substr(s.path.size() + 2));
-                continue;
-            }
-            // Every row read as a device reads it and written again gives its text back.
-            Records defaults(*entry);
-            for (int kind : {kDefault, kCommitted}) {
-                for (int i = 0; i < stored.count; ++i) {
-                    const std::string& text = stored.rows[kind][static_cast<size_t>(i)];
-                    const std::string where =
-                        name + ": " + (kind == kDefault ? "default row " : "row ") + std::to_string(i);
-                    if (text.empty()) {
-                        found.push_back(where + " is missing");
-                        if (kind == kDefault) defaults.Add(nullptr);
-                        continue;
-                    }
-                    Json::Value json;
-                    if (!ParseStrict(text, json) || !(json.isObject() || json.isArray())) {
-                        found.push_back(where + " is not a JSON object or array");
-                        if (kind == kDefault) defaults.Add(nullptr);
-                        continue;
-                    }
-                    const void* def = kind == kDefault ? nullptr : defaults.At(static_cast<size_t>(i));
-                    Records one(*entry);
-                    void* rec = one.Add(def);
-                    Json::Value again;
-                    if (rec == nullptr || !entry->Exchange(json, rec, 1, def) || !Lossless(*entry, again, rec, def))
-                        return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                    if (CompactText(again) != text) found.push_back(where + " does not read back unchanged");
-                    if (kind == kDefault && defaults.AddCopy(rec) == nullptr)
-                        return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                }
-            }
+            if (!CheckTable(s, info, stored, found, error)) return false;
         }
         const bool sound = found.empty();
         if (problems != nullptr) problems->insert(problems->end(), found.begin(), found.end());

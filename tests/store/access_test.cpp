@@ -19,6 +19,7 @@
 
 #include "ZEBConfig.h"
 #include "ZEBStore.h"
+#include "faultvfs.h"
 
 namespace fs = std::filesystem;
 
@@ -77,8 +78,10 @@ std::string Hostname(IZEBStore& store) {
     return rows[0]["hostname"].asString();
 }
 
-// A store with a commit, closed ("closed"), or a copy of it and its log
-// taken while its opener still holds it: the commit is only in the log.
+// A store with a commit in its file, or with a commit only in the log
+// beside it, as a checkpoint that could not write the file leaves it (the
+// write fails through the fault VFS; the files are copied while the store
+// is still open, before closing would checkpoint).
 void MakeStore(const std::string& path, bool commitOnlyInLog) {
     IZEBStore::Options options;
     if (!commitOnlyInLog) {
@@ -87,16 +90,30 @@ void MakeStore(const std::string& path, bool commitOnlyInLog) {
         SetHostname(*store, "kept");
         return;
     }
+    static FaultVfs vfs("zebstore-access");
+    options.vfs = vfs.Name();
     const std::string live = path + ".live";
-    auto store = IZEBStore::Open(live, options);
-    ASSERT_TRUE(store);
-    SetHostname(*store, "kept");
-    ASSERT_GT(fs::file_size(live + "-wal"), 0u);
-    fs::copy_file(live, path);
-    fs::copy_file(live + "-wal", path + "-wal");
-    fs::copy_file(live + ".lock", path + ".lock");
-    store.reset();
-    for (const char* side : {"", "-wal", ".lock"}) fs::remove(live + side);
+    for (uint64_t k = 1; k < 64; ++k) {
+        for (const char* side : {"", "-wal", ".lock"}) fs::remove(live + side);
+        auto store = IZEBStore::Open(live, options);
+        ASSERT_TRUE(store);
+        IZEBCatalogTable* table = store->Attach(Sys(), 0, 1);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows(Json::arrayValue);
+        rows[0]["hostname"] = "kept";
+        table->SetTable(rows);
+        vfs.Fail(FaultVfs::Write, k);
+        const int result = table->Commit(-1, 0);
+        vfs.Disarm();
+        if (result != 0 || !fs::exists(live + "-wal") || fs::file_size(live + "-wal") == 0 ||
+            Bytes(live).find("\"kept\"") != std::string::npos)
+            continue;
+        for (const char* side : {"", "-wal", ".lock"}) fs::copy_file(live + side, path + side);
+        store.reset();
+        for (const char* side : {"", "-wal", ".lock"}) fs::remove(live + side);
+        return;
+    }
+    FAIL() << "no failed write left the commit in the log alone";
 }
 
 IZEBStore::Options ReadOnly() {

@@ -425,7 +425,7 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
         {"newer format",
          [&](const std::string& p) {
              WriteBytes(p, soundBytes);
-             RunSql(p, "PRAGMA user_version=2;");
+             RunSql(p, "PRAGMA user_version=99;");
          },
          ZEBSTORE_NEWER_FORMAT, "newer"},
         {"truncated", [&](const std::string& p) { WriteBytes(p, soundBytes.substr(0, soundBytes.size() / 2)); },
@@ -469,16 +469,14 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
         EXPECT_EQ(Bytes(path), bytes) << c.name;
         EXPECT_FALSE(fs::exists(path + "-wal")) << c.name;
 
-        // Recovery keeps the file aside, byte for byte, and starts anew.
+        // Recovery keeps the file aside, byte for byte, and what it makes is sound.
         std::string movedTo;
         ZEBStoreError recoverError;
         std::unique_ptr<IZEBStore> fresh =
             IZEBStore::Recover(path, IZEBStore::Options(), nullptr, &movedTo, nullptr, &recoverError);
         ASSERT_TRUE(fresh) << c.name << ": " << recoverError.message;
         EXPECT_EQ(Bytes(movedTo), bytes) << c.name;
-        std::vector<ZEBStoreTableInfo> tables;
-        EXPECT_TRUE(fresh->Tables(tables));
-        EXPECT_TRUE(tables.empty()) << c.name;
+        EXPECT_TRUE(fresh->Verify()) << c.name;
     }
 }
 
