@@ -266,6 +266,8 @@ std::string EthStore(int rows) {
     }
     table->SetTable(json);
     if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return "";
+    // What making it wrote reaches the disk now, not during a measurement.
+    ::sync();
     return path;
 }
 
