@@ -50,6 +50,8 @@ bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreErro
                     path + ": format version " + std::to_string(version) + " is newer than this program's " +
                         std::to_string(kFormatVersion));
     if (version < 1) return s.Damaged(error, "format version " + std::to_string(version));
+    // The log replayed must be this store's, at this point of its history.
+    if (!s.CheckIdentity(error)) return false;
     {
         // Exactly the store's two tables, as created: a damaged schema is
         // found here rather than as a failing statement later.
@@ -177,8 +179,7 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
         }
         const bool walBefore = Exists(path + "-wal");
         s->vfs = options.vfs;
-        if (!s->CheckLog(error) || !OpenExisting(*s, options, error) || !s->CheckIdentity(error) ||
-            !Settle(*s, true, error)) {
+        if (!s->CheckLog(error) || !OpenExisting(*s, options, error) || !Settle(*s, true, error)) {
             // Reading a WAL database makes an empty log beside it; a file
             // refused is left as it was found.
             sqlite3_close_v2(s->db);
