@@ -152,7 +152,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
                 return nullptr;
             }
             for (const char* side : {"-wal", "-journal"}) {
-                if (Exists(path + side)) {
+                // An empty log holds nothing of a file that is gone.
+                struct stat sideSt;
+                if (::stat((path + side).c_str(), &sideSt) == 0 && sideSt.st_size > 0) {
                     Fail(error, ZEBSTORE_DAMAGED,
                          path + ": damaged: the file is missing but " + path + side + " exists");
                     return nullptr;
