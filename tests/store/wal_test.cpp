@@ -6,6 +6,7 @@
 // commits before it.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,57 @@ TEST_F(StoreFaultLog, TheLogOfAnotherStoreIsRefused) {
     std::string refusal;
     EXPECT_TRUE(Try(m_logged.main, foreign.wal, &refusal).empty());
     EXPECT_NE(std::string::npos, refusal.find("another store")) << refusal;
+}
+
+// Every byte of the log flipped in turn (ZEB_STOREFAULT_LOG_STRIDE: every
+// n-th byte, default 61; 1 for all of them; ZEB_STOREFAULT_LOG_ROUNDS logs
+// of other edits, default 1): refused with the files unchanged, or, for a
+// byte of the last commit, opened with the commits before it. Never any
+// other state.
+TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit) {
+    std::string why;
+    if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
+    const long stride = FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) > 0 ? FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) : 1;
+    const long rounds = FromEnvironment("ZEB_STOREFAULT_LOG_ROUNDS", 1);
+    long refusedCount = 0, lastLost = 0, flips = 0;
+    for (long round = 0; round < rounds; ++round) {
+        TempDir dir;
+        const std::string db = dir.Path("store.db");
+        Logged logged;
+        MakeLogged(db, 3, 100 + static_cast<uint64_t>(round), logged);
+        if (::testing::Test::HasFatalFailure()) return;
+        const size_t lastStart = logged.commitFrames[logged.commitFrames.size() - 2] + 1;
+        for (size_t at = static_cast<size_t>(round % stride); at < logged.wal.size(); at += static_cast<size_t>(stride)) {
+            std::string wal = logged.wal;
+            wal[at] = static_cast<char>(wal[at] ^ (1 << (at % 8)));
+            for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((db + side).c_str());
+            WriteFile(db, logged.main);
+            WriteFile(db + "-wal", wal);
+            const bool inLast = at >= 32 && (at - 32) / logged.frameSize >= lastStart;
+            ZEBStoreError error;
+            std::vector<std::string> digests;
+            {
+                auto store = OpenStore(db, "", &error, false);
+                if (store) {
+                    digests = StoredDigests(*store, &why);
+                    ASSERT_TRUE(store->Verify(nullptr, &error)) << "byte " << at << ": " << error.message;
+                }
+            }
+            ++flips;
+            if (digests.empty()) {
+                ASSERT_EQ(ZEBSTORE_DAMAGED, error.code) << "byte " << at << ": " << error.message;
+                ASSERT_TRUE(ReadFile(db) == logged.main && ReadFile(db + "-wal") == wal) << "byte " << at;
+                ++refusedCount;
+            } else {
+                ASSERT_TRUE(inLast) << "byte " << at << " of frame " << (at - 32) / logged.frameSize
+                                    << ", before the last commit: opened instead of refused";
+                ASSERT_EQ(logged.states[logged.states.size() - 2], digests) << "byte " << at;
+                ++lastLost;
+            }
+        }
+    }
+    std::cout << flips << " flipped bytes of a log: " << refusedCount << " refused with the files unchanged, "
+              << lastLost << " in the last commit, which was lost with every earlier one kept; 0 silent\n";
 }
 
 #ifdef ZEBCFG_PROGRAM
