@@ -10,7 +10,9 @@
  *    not null, fills it with a code and a message that names the file and
  *    the fault ("store.db: not a database (a text file)"). No call throws.
  *  - A store is opened by one opener at a time: a second opener (another
- *    process, or the same process again) gets ZEBSTORE_IN_USE. The owner
+ *    process, or the same process again) gets ZEBSTORE_IN_USE, at once or
+ *    after Options::wait seconds, in a message that names the holder's pid
+ *    (and the program and address a holder announced). The owner
  *    holds an exclusive flock on "PATH.lock" beside the file (the kernel
  *    drops it with its process, so a lock file left behind never blocks)
  *    and SQLite's exclusive locking mode on the file itself.
@@ -110,6 +112,15 @@ class ZEBSTORE_API IZEBStore {
         bool create = true;
         /* Fail with ZEBSTORE_EXISTS when the file exists. Default: false. */
         bool mustCreate = false;
+        /* Seconds to wait for another opener to let go of the store before
+         * ZEBSTORE_IN_USE; 0 (the default): refuse at once. */
+        double wait = 0;
+        /* Open an existing store for reading only: nothing beside it or in it
+         * is written, so a store in a read-only file or folder can be read,
+         * with every check of an open made. Its tables can be read (Rows,
+         * Tables, Export, Verify); whatever would write fails with
+         * ZEBSTORE_IO ("read-only"). Never creates. Default: false. */
+        bool readOnly = false;
     };
 
     /* Opens (or creates) the store in `path` (":memory:": a store in memory,
@@ -167,6 +178,10 @@ class ZEBSTORE_API IZEBStore {
     IZEBStore& operator=(const IZEBStore&) = delete;
 
     const std::string& Path() const;
+    /* Notes in the lock file beside the store which program holds it and
+     * where it serves (e.g. "zebd", "http://127.0.0.1:8080"), so that an
+     * opener refused while it runs is told to go through the service. */
+    bool Announce(const std::string& program, const std::string& url, ZEBStoreError* error = nullptr);
     /* Why the last commit of an attached table that carried
      * ZEBCFG_TABLE_NOTSTORED could not be stored (code ZEBSTORE_OK when the
      * last one was stored). */
@@ -174,8 +189,9 @@ class ZEBSTORE_API IZEBStore {
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
      * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a
-     * device reads it (rows beyond `count` dropped; rows the store lacks at
-     * their defaults), and stored again when its size changed; a table not
+     * device reads it (rows beyond `count` dropped; rows added by a larger
+     * `count` at their defaults; a stored row missing from the file is damage,
+     * ZEBSTORE_DAMAGED), and stored again when its size changed; a table not
      * yet stored starts from its defaults (`defaults`, an array of rows read
      * onto reset records, or the reset values; `countUsed` rows in use, -1:
      * all) and is stored at once. Attaching the same table again gives the

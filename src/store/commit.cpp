@@ -36,6 +36,7 @@ bool PutMeta(StoreState& s, const char* key, int64_t value, ZEBStoreError* error
 }  // namespace
 
 bool StoreState::Begin(ZEBStoreError* error) {
+    if (readOnly) return Fail(error, ZEBSTORE_IO, path + ": opened read-only; nothing can be written");
     if (building) return true;
     if (gone.empty() && !IsMemory(path)) {
         const std::string why = Changed(path, fileId);

@@ -43,6 +43,8 @@ bool BeginBuild(StoreState& s, const std::string& temp, const IZEBStore::Options
                 ZEBStoreError* error) {
     RemoveTemp(ops, temp);  // the leftover of a building that did not finish
     s.vfs = options.vfs;
+    // Made here, 0600 whatever the umask; SQLite gives its log the same mode.
+    if (!CreatePrivateFile(temp)) return Fail(error, ZEBSTORE_IO, s.path + ": cannot create: " + Errno(errno));
     int rc = sqlite3_open_v2(temp.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              options.vfs.empty() ? nullptr : options.vfs.c_str());
     if (rc != SQLITE_OK) return s.Sql(error, "cannot create", rc);
@@ -306,7 +308,7 @@ bool IZEBStore::Create(const std::string& path, const Options& options, const Se
             if (!scratch || !scratch->CheckProfile(*setup.profile, nullptr, error)) return false;
         }
         int lockFd = -1;
-        if (!TakeLock(path, lockFd, error)) return false;
+        if (!TakeLock(path, lockFd, Waiting(options), error)) return false;
         struct Unlock {
             int fd;
             ~Unlock() { ::close(fd); }
@@ -350,7 +352,7 @@ bool IZEBStore::Salvage(const std::string& path, const Options& options, Json::V
         if (!Exists(path)) return Fail(error, ZEBSTORE_NOT_FOUND, path + ": no such store");
         Impl r;
         r.path = path;
-        if (!TakeLock(path, r.lockFd, error)) return false;
+        if (!TakeLock(path, r.lockFd, Waiting(options), error)) return false;
         bool notDatabase = false;
         const std::string fault = HeaderFault(path, &notDatabase);
         if (notDatabase) return Fail(error, ZEBSTORE_NOT_DATABASE, path + ": " + fault);
@@ -434,7 +436,7 @@ std::unique_ptr<IZEBStore> IZEBStore::Recover(const std::string& path, const Opt
         bool moved = false;
         {
             int lockFd = -1;
-            if (!TakeLock(path, lockFd, error)) return nullptr;
+            if (!TakeLock(path, lockFd, Waiting(options), error)) return nullptr;
             struct Unlock {
                 int fd;
                 ~Unlock() { ::close(fd); }

@@ -11,7 +11,13 @@
 
 namespace zebstore {
 
-std::string Errno(int err) { return std::strerror(err); }
+// The system's words for an error; a file the system will not let us have
+// is said to be so in the words a user looks for.
+std::string Errno(int err) {
+    if (err == EACCES || err == EPERM) return "permission denied";
+    if (err == EROFS) return "read-only file system";
+    return std::strerror(err);
+}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -88,6 +94,18 @@ std::string HeaderFault(const std::string& path, bool* notDatabase) {
                    ")";
     }
     return "";
+}
+
+// Creates an empty file only its owner may read or write, whatever the umask.
+bool CreatePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) ::unlink(path.c_str());
+    errno = err;
+    return ok;
 }
 
 }  // namespace zebstore

@@ -1,5 +1,6 @@
 // Opening a store: the file checked without writing to it, then settled
 // for use; the store's lifetime and its last write error.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,10 +22,24 @@ bool ReadPragma(sqlite3* db, const char* sql, int64_t& value, int& rc) {
     return true;
 }
 
+}  // namespace
+
 // Opens the file of an existing store and checks it without writing to it.
-bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreError* error) {
+// The lock of an opener until the store owns it.
+struct zebstore::HeldLock {
+    int fd = -1;
+    bool held = false;
+    ~HeldLock() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool zebstore::OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreError* error) {
     const std::string& path = s.path;
-    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    // A reader opens the file immutable, or its private copy (readonly.cpp).
+    const bool immutable = s.readOnly && s.scratch.empty();
+    const int flags = immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(s.sqlName.empty() ? path.c_str() : s.sqlName.c_str(), &s.db, flags | SQLITE_OPEN_NOMUTEX,
                              options.vfs.empty() ? nullptr : options.vfs.c_str());
     if (rc != SQLITE_OK) return s.Sql(error, "cannot open", rc);
     // Until the file is known sound, closing must not write to it.
@@ -90,6 +105,8 @@ bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreErro
     return true;
 }
 
+namespace {
+
 // The settings of a store in use. WAL with synchronous=FULL: a commit is one
 // append to the log and one sync of it.
 bool Settle(StoreState& s, bool file, ZEBStoreError* error) {
@@ -108,6 +125,7 @@ bool Settle(StoreState& s, bool file, ZEBStoreError* error) {
 }
 
 }  // namespace
+
 IZEBStore::IZEBStore(Impl* impl) : m_impl(impl) {}
 
 IZEBStore::~IZEBStore() {
@@ -116,6 +134,23 @@ IZEBStore::~IZEBStore() {
 }
 
 std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Options& options, ZEBStoreError* error) {
+    // An opener that waits for another to let go takes the lock beside the
+    // file before the store's own lock, which would hold up every other
+    // store and table of the process while it waits.
+    HeldLock early;
+    if (options.wait > 0 && !path.empty() && path != ":memory:" &&
+        ((options.create && !options.readOnly) || Exists(path))) {
+        LockRequest how;
+        how.shared = options.readOnly;
+        how.wait = options.wait;
+        try {
+            if (!TakeLock(path, early.fd, how, error)) return nullptr;
+        } catch (...) {
+            Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
+            return nullptr;
+        }
+        early.held = true;
+    }
     try {
         CJXGuard guard(Lock());
         if (path.empty()) {
@@ -140,11 +175,20 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             if (!Settle(*s, false, error)) return nullptr;
             return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
         }
+        if (early.held) std::swap(s->lockFd, early.fd);
+        if (options.readOnly) {
+            if (!OpenReadOnly(*s, options, early.held, error)) return nullptr;
+            return std::unique_ptr<IZEBStore>(new IZEBStore(s.release()));
+        }
         if (!options.create && !Exists(path)) {
-            Fail(error, ZEBSTORE_NOT_FOUND, path + ": no such store");
+            const int err = errno;
+            if (err == ENOENT) Fail(error, ZEBSTORE_NOT_FOUND, path + ": no such store");
+            else Fail(error, ZEBSTORE_IO, path + ": cannot open: " + Errno(err));
             return nullptr;
         }
-        if (!TakeLock(path, s->lockFd, error)) return nullptr;
+        LockRequest how;
+        how.wait = options.wait;
+        if (!early.held && !TakeLock(path, s->lockFd, how, error)) return nullptr;
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) {
             if (errno != ENOENT) {
@@ -170,6 +214,11 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
             return nullptr;
         } else if (!S_ISREG(st.st_mode)) {
             Fail(error, ZEBSTORE_NOT_DATABASE, path + ": not a regular file");
+            return nullptr;
+        }
+        // A file this user may not read and write is said to be so.
+        if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            Fail(error, ZEBSTORE_IO, path + ": cannot open for writing: " + Errno(errno));
             return nullptr;
         }
         bool notDatabase = false;
@@ -199,6 +248,15 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
     }
 }
 const std::string& IZEBStore::Path() const { return m_impl->path; }
+
+bool IZEBStore::Announce(const std::string& program, const std::string& url, ZEBStoreError* error) {
+    CJXGuard guard(Lock());
+    if (m_impl->readOnly || m_impl->lockFd < 0)
+        return Fail(error, ZEBSTORE_BAD_ARGUMENT, m_impl->path + ": no lock file of this opener to write to");
+    if (!WriteHolderNote(m_impl->lockFd, program, url))
+        return Fail(error, ZEBSTORE_IO, m_impl->path + ": cannot write the lock file: " + Errno(errno));
+    return true;
+}
 
 ZEBStoreError IZEBStore::LastWriteError() {
     try {

@@ -19,6 +19,7 @@ StoreState::~StoreState() {
     prepared.clear();
     if (db != nullptr) sqlite3_close_v2(db);
     if (lockFd >= 0) ::close(lockFd);  // releases the lock
+    if (!scratch.empty()) RemoveScratch(scratch);
 }
 
 bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreError* error) {
@@ -58,6 +59,16 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
         out.rows[kind][static_cast<size_t>(row)] = std::move(json);
     }
     if (rc != SQLITE_DONE) return Sql(error, "cannot read " + name, rc);
+    // Every table is stored whole: a row the file lacks was lost, and is
+    // never made up from its default.
+    for (int kind : {kCommitted, kDefault}) {
+        for (int row = 0; row < out.count; ++row) {
+            if (out.rows[kind][static_cast<size_t>(row)].empty())
+                return Damaged(error, "row " + std::to_string(row) + " of the " +
+                                          (kind == kDefault ? "default" : "committed") + " rows of " + name +
+                                          " is missing");
+        }
+    }
     return true;
 }
 

@@ -126,6 +126,8 @@ std::string DirOf(const std::string& path);
 int SyncDir(const std::string& path);
 // Renames `from` to `to` unless `to` exists; never replaces a file.
 bool RenameNoReplace(const std::string& from, const std::string& to);
+// Creates an empty file only its owner may read or write, whatever the umask.
+bool CreatePrivateFile(const std::string& path);
 // The fault in the first bytes of a file that should be a store, or "".
 std::string HeaderFault(const std::string& path, bool* notDatabase);
 
@@ -167,6 +169,13 @@ struct StoreState {
     ZEBStoreError lastWrite;
     // A notice of the batch could not be kept (memory): the batch is undone.
     bool noticeLost = false;
+
+    // Opened for reading only (readonly.cpp): no write reaches the file.
+    // SQLite opens `sqlName` when set: the file immutable, or a private copy
+    // of it and its log in the folder `scratch`, removed with the store.
+    bool readOnly = false;
+    std::string sqlName;
+    std::string scratch;
 
     // The statements every write uses, prepared once.
     std::map<std::string, std::unique_ptr<Stmt>> prepared;
@@ -329,8 +338,34 @@ bool CheckTable(StoreState& s, const ZEBStoreTableInfo& info, Stored& stored, st
 
 // Creates a new store file in `path` atomically.
 bool CreateFile(const std::string& path, const IZEBStore::Options& options, ZEBStoreError* error);
-// Takes the lock beside the store for this opener.
-bool TakeLock(const std::string& path, int& fd, ZEBStoreError* error);
+// How an opener takes the lock beside the store (lock.cpp): shared for a
+// reader, and how long to wait for a holder to let go.
+struct LockRequest {
+    bool shared = false;
+    double wait = 0;
+};
+// Takes the lock beside the store for this opener; a refusal names the holder.
+bool TakeLock(const std::string& path, int& fd, const LockRequest& how, ZEBStoreError* error);
+inline bool TakeLock(const std::string& path, int& fd, ZEBStoreError* error) {
+    return TakeLock(path, fd, LockRequest(), error);
+}
+// The lock request of an opener with `options`: exclusive, waiting as asked.
+inline LockRequest Waiting(const IZEBStore::Options& options) {
+    LockRequest how;
+    how.wait = options.wait;
+    return how;
+}
+// Writes the holder's note into the lock file `fd`: its pid, program and address.
+bool WriteHolderNote(int fd, const std::string& program, const std::string& url);
+
+// Opens the file of an existing store and checks it without writing to it (open.cpp).
+bool OpenExisting(StoreState& s, const IZEBStore::Options& options, ZEBStoreError* error);
+// Removes the private folder of a reader's copy and what is in it (readonly.cpp).
+void RemoveScratch(const std::string& folder);
+// Opens an existing store for reading only (readonly.cpp).
+// `locked`: the lock beside the file is taken already.
+bool OpenReadOnly(StoreState& s, const IZEBStore::Options& options, bool locked, ZEBStoreError* error);
+struct HeldLock;
 
 }  // namespace zebstore
 

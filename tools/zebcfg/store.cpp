@@ -52,6 +52,13 @@ const char* const kStoreUsage =
     "                               aside (never deleted); a sound DB is left\n"
     "                               as it is\n"
     "\n"
+    "options of every subcommand:\n"
+    "  --wait SECONDS               wait up to SECONDS for another opener of DB to\n"
+    "                               let go (default 0: refuse at once)\n"
+    "\n"
+    "show, export and verify only read DB: they work on a read-only file or\n"
+    "folder. While zebd holds DB, change the configuration through zebd.\n"
+    "\n"
     "exit status: 0 success, 1 reading changed the input (set, import, init)\n"
     "or tables were lost (recover, export --salvage),\n"
     "2 usage or input error, or a store that is damaged, in use or cannot be\n"
@@ -67,6 +74,8 @@ struct Args {
     bool hasProfile = false, hasOut = false, hasId = false;
     std::string profile, out;
     unsigned id = 0;
+    bool hasWait = false;
+    double wait = 0;  // seconds
     std::vector<std::string> operands;  // subcommand first
 };
 
@@ -130,6 +139,18 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
                 return false;
             }
             a.id = static_cast<unsigned>(id);
+        } else if (is("--wait")) {
+            std::string value;
+            if (!TakeValue(argc, argv, i, arg, "--wait", a.hasWait, value, error)) return false;
+            char* endp = nullptr;
+            errno = 0;
+            const double seconds = std::strtod(value.c_str(), &endp);
+            if (value.empty() || *endp != '\0' || errno != 0 || !(seconds >= 0) || seconds > 86400 ||
+                !(value[0] >= '0' && value[0] <= '9')) {
+                error = "--wait needs a number of seconds (0 to 86400)";
+                return false;
+            }
+            a.wait = seconds;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -140,9 +161,16 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
 
 std::string Text(const Json::Value& value, bool compact) { return JsonText(value, compact); }
 
-std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error) {
+// Seconds to wait for another opener, as --wait gave them.
+double g_wait = 0;
+
+// An existing store; `readOnly` for the subcommands that only read it, which
+// then work on a file or folder that cannot be written.
+std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error, bool readOnly = false) {
     IZEBStore::Options options;
     options.create = false;
+    options.readOnly = readOnly;
+    options.wait = g_wait;
     ZEBStoreError why;
     std::unique_ptr<IZEBStore> store = IZEBStore::Open(db, options, &why);
     if (!store) error = why.message;
@@ -230,14 +258,16 @@ int Init(const Args& a) {
     for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) setup.tables.emplace_back(&entry, 0u);
     Json::Value findings(Json::arrayValue);
     ZEBStoreError why;
-    if (!IZEBStore::Create(db, IZEBStore::Options(), setup, &findings, &why)) return Fail(why.message);
+    IZEBStore::Options options;
+    options.wait = a.wait;
+    if (!IZEBStore::Create(db, options, setup, &findings, &why)) return Fail(why.message);
     const int written = Emit(FindingLines(findings));
     return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 int Show(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     ZEBStoreError why;
     Json::Value out;
@@ -342,10 +372,12 @@ int Export(const Args& a) {
     Json::Value lost(Json::arrayValue);
     if (a.salvage) {
         // What verifies, from a store that may be damaged; its files stay as they are.
-        if (!IZEBStore::Salvage(a.operands[1], IZEBStore::Options(), profile, a.defaults, &lost, &why))
+        IZEBStore::Options options;
+        options.wait = a.wait;
+        if (!IZEBStore::Salvage(a.operands[1], options, profile, a.defaults, &lost, &why))
             return Fail(why.message);
     } else {
-        std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+        std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
         if (!store) return Fail(error);
         if (!store->Export(profile, a.defaults, &why)) return Fail(why.message);
     }
@@ -392,7 +424,7 @@ int Reset(const Args& a) {
 
 int Verify(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     std::vector<std::string> problems;
     ZEBStoreError why;
@@ -418,8 +450,10 @@ int Recover(const Args& a) {
     Json::Value findings(Json::arrayValue);
     ZEBStoreError why;
     bool sound = false;
-    std::unique_ptr<IZEBStore> store = IZEBStore::Recover(db, IZEBStore::Options(), a.hasProfile ? &profile : nullptr,
-                                                          &movedTo, &findings, &why, &sound);
+    IZEBStore::Options options;
+    options.wait = a.wait;
+    std::unique_ptr<IZEBStore> store =
+        IZEBStore::Recover(db, options, a.hasProfile ? &profile : nullptr, &movedTo, &findings, &why, &sound);
     if (!store) return Fail(why.message);
     if (sound) return Emit(db + ": sound, nothing to recover\n");
     // The tables rebuilt from the defaults are made again here.
@@ -473,6 +507,7 @@ int RunStore(int argc, char** argv) {
         if (a.defaults && !shape->defaults) return StoreUsage(sub + ": --defaults is not an option of this subcommand");
         if (a.salvage && sub != "export") return StoreUsage(sub + ": --salvage is not an option of this subcommand");
         if (a.operands[1] == "-" || a.operands[1].empty()) return StoreUsage(sub + ": DB must name a file");
+        g_wait = a.wait;
         if (sub == "init") return Init(a);
         if (sub == "show") return Show(a);
         if (sub == "set") return Set(a);
