@@ -202,7 +202,7 @@ TEST_F(StoreFaultLog, TheLogOfAnotherStoreIsRefused) {
 }
 
 // Every byte of the log flipped in turn (ZEB_STOREFAULT_LOG_STRIDE: every
-// n-th byte, default 61; 1 for all of them; ZEB_STOREFAULT_LOG_ROUNDS logs
+// byte of its headers and every n-th of its pages, default 61; 1 for all; ZEB_STOREFAULT_LOG_ROUNDS logs
 // of other edits, default 1): refused with the files unchanged, or, for a
 // byte of the last commit, opened with the commits before it. Never any
 // other state.
@@ -219,7 +219,10 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
         MakeLogged(db, 3, 100 + static_cast<uint64_t>(round), logged);
         if (::testing::Test::HasFatalFailure()) return;
         const size_t lastStart = logged.commitFrames[logged.commitFrames.size() - 2] + 1;
-        for (size_t at = static_cast<size_t>(round % stride); at < logged.wal.size(); at += static_cast<size_t>(stride)) {
+        for (size_t at = 0; at < logged.wal.size(); ++at) {
+            // Every byte of the log's and the frames' headers, every n-th of the pages.
+            const bool header = at < 32 || (at - 32) % logged.frameSize < 24;
+            if (!header && (at + static_cast<size_t>(round)) % static_cast<size_t>(stride) != 0) continue;
             std::string wal = logged.wal;
             wal[at] = static_cast<char>(wal[at] ^ (1 << (at % 8)));
             for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((db + side).c_str());
