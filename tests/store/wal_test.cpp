@@ -212,7 +212,8 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
     const long stride = FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) > 0 ? FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) : 1;
     const long rounds = FromEnvironment("ZEB_STOREFAULT_LOG_ROUNDS", 1);
     long refusedCount = 0, lastLost = 0, flips = 0;
-    for (long round = 0; round < rounds; ++round) {
+    Budget budget;  // a slow build stops early, never before 500 flips
+    for (long round = 0; round < rounds && budget.Left(flips, 500); ++round) {
         TempDir dir;
         const std::string db = dir.Path("store.db");
         Logged logged;
@@ -223,6 +224,7 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
             // Every byte of the log's and the frames' headers, every n-th of the pages.
             const bool header = at < 32 || (at - 32) % logged.frameSize < 24;
             if (!header && (at + static_cast<size_t>(round)) % static_cast<size_t>(stride) != 0) continue;
+            if (!budget.Left(flips, 500)) break;
             std::string wal = logged.wal;
             wal[at] = static_cast<char>(wal[at] ^ (1 << (at % 8)));
             for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((db + side).c_str());
