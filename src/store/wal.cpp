@@ -189,9 +189,9 @@ bool CheckWal(const std::string& wal, const std::string& main, uint32_t pageSize
     // content gives, so its successor is also tried from that.
     const Frame b = frame(brk);
     // Its commit mark counts when its salts are the log's, or when its
-    // content verifies and only a salt was hit.
-    const bool brkPlausible =
-        b.page() != 0 && (std::memcmp(b.salts(), h + 16, 8) == 0 || Verifies(b, seed, ps, big));
+    // content verifies and only a salt was hit (a page number hit, even to
+    // 0, leaves the mark beside it).
+    const bool brkPlausible = std::memcmp(b.salts(), h + 16, 8) == 0 || Verifies(b, seed, ps, big);
     bool ended = brkPlausible && b.commitSize() != 0;
     Sum before = seed;  // the sum in front of frame i - 1
     for (size_t i = brk + 1; i < frames; ++i) {
