@@ -57,9 +57,16 @@ void MakeLogged(const std::string& db, int commits, uint64_t seed, Logged& out) 
         ASSERT_TRUE(::stat((db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
         out.states.push_back(writer.Digests());
         vfs.FailMainWrites(true);
-        for (int i = 0; i < commits; ++i) {
+        auto logSize = [&]() {
+            struct stat log;
+            return ::stat((db + "-wal").c_str(), &log) == 0 ? log.st_size : 0;
+        };
+        for (int i = 0, tries = 0; i < commits && tries < 100; ++tries) {
+            const off_t before = logSize();
             ASSERT_EQ(Writer::Acknowledged, writer.Step(random, none, &why)) << why;
+            if (logSize() == before) continue;  // the edit changed nothing: no commit was written
             out.states.push_back(writer.Digests());
+            ++i;
         }
         vfs.Kill();  // closed with the power gone: nothing is written back
     }
