@@ -34,15 +34,24 @@
  *    (unknown members dropped, values clamped), findings reporting every
  *    change.
  *
- * On disk (format version 1 in PRAGMA user_version; PRAGMA application_id
+ * On disk (format version 2 in PRAGMA user_version; PRAGMA application_id
  * 0x5A454243, "ZEBC"):
  *   tables(type, id, count, used, defused, checksum)   one per table
  *   rows(type, id, kind, row, json, checksum)          kind 0 committed, 1 default
- * (both WITHOUT ROWID, keyed by their leading columns). A row's checksum is
+ *   meta(key, value, checksum)                         "store": a random ID,
+ *                                                      "generation": raised by every write
+ * (all WITHOUT ROWID, keyed by their leading columns). A row's checksum is
  * the 64-bit FNV-1a of "type\0id\0kind\0row\0" followed by its JSON text,
- * a table's of "type\0id\0count\0used\0defused", stored as a signed
- * 64-bit integer. Journal mode WAL with synchronous=FULL, exclusive
- * locking; a new file is built beside the path and renamed into place.
+ * a table's of "type\0id\0count\0used\0defused", a meta value's of
+ * "meta\0key\0value", stored as a signed 64-bit integer. A file of format 1
+ * (no meta) is read as it is and gains its meta at its first write.
+ * Journal mode WAL with synchronous=FULL and exclusive locking; every
+ * commit is checkpointed into the file at once. Before the log beside a
+ * file is used it is checked: frames that fail their checksums before a
+ * later commit, a damaged header in front of frames, a log of another
+ * store (its ID) or of an older state (its generation) make the open fail
+ * with ZEBSTORE_DAMAGED, every file left as it was. A new file is built
+ * whole beside the path and put in place (Create).
  *
  * C++ only.
  */

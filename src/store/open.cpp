@@ -65,6 +65,8 @@ bool zebstore::OpenExisting(StoreState& s, const IZEBStore::Options& options, ZE
                     path + ": format version " + std::to_string(version) + " is newer than this program's " +
                         std::to_string(kFormatVersion));
     if (version < 1) return s.Damaged(error, "format version " + std::to_string(version));
+    // The log replayed must be this store's, at this point of its history.
+    if (!s.CheckIdentity(error)) return false;
     {
         // Exactly the store's two tables, as created: a damaged schema is
         // found here rather than as a failing statement later.
@@ -194,7 +196,9 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
                 return nullptr;
             }
             for (const char* side : {"-wal", "-journal"}) {
-                if (Exists(path + side)) {
+                // An empty log holds nothing of a file that is gone.
+                struct stat sideSt;
+                if (::stat((path + side).c_str(), &sideSt) == 0 && sideSt.st_size > 0) {
                     Fail(error, ZEBSTORE_DAMAGED,
                          path + ": damaged: the file is missing but " + path + side + " exists");
                     return nullptr;
@@ -226,8 +230,7 @@ std::unique_ptr<IZEBStore> IZEBStore::Open(const std::string& path, const Option
         }
         const bool walBefore = Exists(path + "-wal");
         s->vfs = options.vfs;
-        if (!s->CheckLog(error) || !OpenExisting(*s, options, error) || !s->CheckIdentity(error) ||
-            !Settle(*s, true, error)) {
+        if (!s->CheckLog(error) || !OpenExisting(*s, options, error) || !Settle(*s, true, error)) {
             // Reading a WAL database makes an empty log beside it; a file
             // refused is left as it was found.
             sqlite3_close_v2(s->db);

@@ -185,13 +185,24 @@ bool CheckWal(const std::string& wal, const std::string& main, uint32_t pageSize
     // is written, so when anything of this log was written after the end of
     // the transaction the break lies in, that transaction had reached the
     // disk whole: its failing frame is damage, not a cut.
+    // A frame whose own checksum field was hit still passes on the sum its
+    // content gives, so its successor is also tried from that.
     const Frame b = frame(brk);
-    const bool brkPlausible = b.page() != 0 && std::memcmp(b.salts(), h + 16, 8) == 0;
+    // Its commit mark counts when its salts are the log's, or when its
+    // content verifies and only a salt was hit (a page number hit, even to
+    // 0, leaves the mark beside it).
+    const bool brkPlausible = std::memcmp(b.salts(), h + 16, 8) == 0 || Verifies(b, seed, ps, big);
     bool ended = brkPlausible && b.commitSize() != 0;
+    Sum before = seed;  // the sum in front of frame i - 1
     for (size_t i = brk + 1; i < frames; ++i) {
         const Frame f = frame(i);
-        const bool ok =
-            f.page() != 0 && std::memcmp(f.salts(), h + 16, 8) == 0 && Verifies(f, frame(i - 1).stored(), ps, big);
+        const Frame prev = frame(i - 1);
+        Sum content = before;
+        Add(content, prev.p, 8, big);
+        Add(content, prev.p + kFrameHeader, ps, big);
+        before = prev.stored();
+        const bool ok = f.page() != 0 && std::memcmp(f.salts(), h + 16, 8) == 0 &&
+                        (Verifies(f, prev.stored(), ps, big) || Verifies(f, content, ps, big));
         if (!ok) continue;
         if (ended) {
             out.damage = wal + ": frame " + std::to_string(brk + 1) + " of " + std::to_string(frames) +

@@ -480,6 +480,51 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
     }
 }
 
+// A file of format 1 (no store ID or generation yet) opens as it is, read
+// only it stays so, and its first write makes it format 2.
+TEST(StoreOpen, AFileOfTheFirstFormatGainsItsIdentityAtItsFirstWrite) {
+    TempDir dir;
+    const std::string path = dir.File("old.db");
+    Json::Value before;
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        FillEveryRecord(*store, 2);
+        ASSERT_TRUE(store->Export(before));
+    }
+    RunSql(path, "DROP TABLE meta; PRAGMA user_version=1;");
+    auto version = [&]() {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version) * 10 + "
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'meta')", -1, &stmt, nullptr);
+        const int v = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return v;
+    };
+    ASSERT_EQ(10, version());
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        Json::Value now;
+        ASSERT_TRUE(store->Export(now));
+        EXPECT_EQ(before, now);
+        EXPECT_TRUE(store->Verify());
+    }
+    EXPECT_EQ(10, version());
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->Reset());
+    }
+    EXPECT_EQ(21, version());
+    std::unique_ptr<IZEBStore> store = OpenOk(path);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->Verify());
+}
+
 TEST(StoreOpen, AMissingFileIsCreatedOnlyWhenAsked) {
     TempDir dir;
     IZEBStore::Options options;
