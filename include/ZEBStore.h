@@ -10,7 +10,9 @@
  *    not null, fills it with a code and a message that names the file and
  *    the fault ("store.db: not a database (a text file)"). No call throws.
  *  - A store is opened by one opener at a time: a second opener (another
- *    process, or the same process again) gets ZEBSTORE_IN_USE. The owner
+ *    process, or the same process again) gets ZEBSTORE_IN_USE, at once or
+ *    after Options::wait seconds, in a message that names the holder's pid
+ *    (and the program and address a holder announced). The owner
  *    holds an exclusive flock on "PATH.lock" beside the file (the kernel
  *    drops it with its process, so a lock file left behind never blocks)
  *    and SQLite's exclusive locking mode on the file itself.
@@ -32,15 +34,24 @@
  *    (unknown members dropped, values clamped), findings reporting every
  *    change.
  *
- * On disk (format version 1 in PRAGMA user_version; PRAGMA application_id
+ * On disk (format version 2 in PRAGMA user_version; PRAGMA application_id
  * 0x5A454243, "ZEBC"):
  *   tables(type, id, count, used, defused, checksum)   one per table
  *   rows(type, id, kind, row, json, checksum)          kind 0 committed, 1 default
- * (both WITHOUT ROWID, keyed by their leading columns). A row's checksum is
+ *   meta(key, value, checksum)                         "store": a random ID,
+ *                                                      "generation": raised by every write
+ * (all WITHOUT ROWID, keyed by their leading columns). A row's checksum is
  * the 64-bit FNV-1a of "type\0id\0kind\0row\0" followed by its JSON text,
- * a table's of "type\0id\0count\0used\0defused", stored as a signed
- * 64-bit integer. Journal mode WAL with synchronous=FULL, exclusive
- * locking; a new file is built beside the path and renamed into place.
+ * a table's of "type\0id\0count\0used\0defused", a meta value's of
+ * "meta\0key\0value", stored as a signed 64-bit integer. A file of format 1
+ * (no meta) is read as it is and gains its meta at its first write.
+ * Journal mode WAL with synchronous=FULL and exclusive locking; every
+ * commit is checkpointed into the file at once. Before the log beside a
+ * file is used it is checked: frames that fail their checksums before a
+ * later commit, a damaged header in front of frames, a log of another
+ * store (its ID) or of an older state (its generation) make the open fail
+ * with ZEBSTORE_DAMAGED, every file left as it was. A new file is built
+ * whole beside the path and put in place (Create).
  *
  * C++ only.
  */
@@ -51,6 +62,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZEBCatalogTable.h"
@@ -72,7 +84,8 @@ enum ZEBStoreCode {
     ZEBSTORE_NO_MEMORY,    /* memory ran out; nothing was stored */
     ZEBSTORE_BAD_PROFILE,  /* a profile that is not one, or a table in it that cannot be read */
     ZEBSTORE_BAD_ARGUMENT, /* a call the store cannot serve (wrong table, row count, ...) */
-    ZEBSTORE_INVALID       /* rows that failed validation; nothing was committed */
+    ZEBSTORE_INVALID,      /* rows that failed validation; nothing was committed */
+    ZEBSTORE_REPLACED      /* the file was replaced or removed while open; nothing more is written */
 };
 
 struct ZEBStoreError {
@@ -99,22 +112,59 @@ class ZEBSTORE_API IZEBStore {
         bool create = true;
         /* Fail with ZEBSTORE_EXISTS when the file exists. Default: false. */
         bool mustCreate = false;
+        /* Seconds to wait for another opener to let go of the store before
+         * ZEBSTORE_IN_USE; 0 (the default): refuse at once. */
+        double wait = 0;
+        /* Open an existing store for reading only: nothing beside it or in it
+         * is written, so a store in a read-only file or folder can be read,
+         * with every check of an open made. Its tables can be read (Rows,
+         * Tables, Export, Verify); whatever would write fails with
+         * ZEBSTORE_IO ("read-only"). Never creates. Default: false. */
+        bool readOnly = false;
     };
 
     /* Opens (or creates) the store in `path` (":memory:": a store in memory,
      * gone when closed). Null on failure, with `error` saying why. */
     static std::unique_ptr<IZEBStore> Open(const std::string& path, const Options& options,
                                            ZEBStoreError* error = nullptr);
-    /* Moves `path` and its -wal/-journal/-shm files aside (to
-     * "PATH.damaged-YYYYMMDDTHHMMSS[-N]", never over an existing file,
-     * never deleting anything), then creates a new store in `path` from the
-     * defaults (nothing attached yet) or, when `profile` is given, from that
-     * profile (findings appended to `findings` when not null). `movedTo`
-     * gets the new name of the old file ("" when there was none). The store
-     * must not be open. */
+    /* Recovery of a store that does not open or does not verify. A sound
+     * store is left as it is: it is opened and returned, `*wasSound` set.
+     * Otherwise every table whose rows all verify is kept as it is stored;
+     * the tables that do not (and those the old file cannot show) are
+     * rebuilt: from `profile` when it has them, else left to their next
+     * Attach, which makes them from their defaults. Each table lost is a
+     * finding (kind "lost-table", as Salvage reports it), the profile's
+     * findings follow. The new store is built whole beside the path and
+     * swapped in (as Create does); the old file and its -wal/-journal/-shm
+     * are kept aside as "PATH.damaged-YYYYMMDDTHHMMSS[-N]" (never over an
+     * existing file, never deleting anything), that name in `movedTo` (""
+     * when there was no file). The store must not be open. */
     static std::unique_ptr<IZEBStore> Recover(const std::string& path, const Options& options,
                                               const Json::Value* profile, std::string* movedTo, Json::Value* findings,
-                                              ZEBStoreError* error = nullptr);
+                                              ZEBStoreError* error = nullptr, bool* wasSound = nullptr);
+
+    /* What a new store holds from its first moment (Create). */
+    struct Setup {
+        /* Imported first when not null, its findings appended to Create's. */
+        const Json::Value* profile = nullptr;
+        /* Then attached, each as Attach(entry, id, 0) attaches it: as the
+         * profile made it, or one row of its reset values. */
+        std::vector<std::pair<const IZEBCatalogEntry*, unsigned int>> tables;
+    };
+    /* Makes a new store in `path` (never over an existing file) holding
+     * `setup`: built whole under "PATH.new" in one transaction, synced,
+     * put in place and the folder synced, so that a failure or a power cut
+     * leaves either no store or the complete one. A profile is checked
+     * before anything is made (ZEBSTORE_BAD_PROFILE: nothing made). */
+    static bool Create(const std::string& path, const Options& options, const Setup& setup,
+                       Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
+    /* Reads a store that may be damaged without changing any of its files
+     * and gives the profile (as Export gives it) of every table whose rows
+     * all verify. Each table left out, and a log left out, is a finding
+     * (kind "lost-table" with "type" and "id", or "lost-log") appended to
+     * `findings`. False when the file cannot be read as a store at all. */
+    static bool Salvage(const std::string& path, const Options& options, Json::Value& profile, bool withDefaults,
+                        Json::Value* findings = nullptr, ZEBStoreError* error = nullptr);
     /* Reads a profile file as strict JSON (valid UTF-8, no comments
      * anywhere, no duplicate keys, nesting at most 200). False, with
      * `error`, for a missing, unreadable or malformed file; the message of
@@ -128,6 +178,10 @@ class ZEBSTORE_API IZEBStore {
     IZEBStore& operator=(const IZEBStore&) = delete;
 
     const std::string& Path() const;
+    /* Notes in the lock file beside the store which program holds it and
+     * where it serves (e.g. "zebd", "http://127.0.0.1:8080"), so that an
+     * opener refused while it runs is told to go through the service. */
+    bool Announce(const std::string& program, const std::string& url, ZEBStoreError* error = nullptr);
     /* Why the last commit of an attached table that carried
      * ZEBCFG_TABLE_NOTSTORED could not be stored (code ZEBSTORE_OK when the
      * last one was stored). */
@@ -135,8 +189,9 @@ class ZEBSTORE_API IZEBStore {
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
      * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a
-     * device reads it (rows beyond `count` dropped; rows the store lacks at
-     * their defaults), and stored again when its size changed; a table not
+     * device reads it (rows beyond `count` dropped; rows added by a larger
+     * `count` at their defaults; a stored row missing from the file is damage,
+     * ZEBSTORE_DAMAGED), and stored again when its size changed; a table not
      * yet stored starts from its defaults (`defaults`, an array of rows read
      * onto reset records, or the reset values; `countUsed` rows in use, -1:
      * all) and is stored at once. Attaching the same table again gives the

@@ -1,6 +1,8 @@
 // Statements and error mapping.
 #include "store/sql.h"
 
+#include <cerrno>
+
 namespace zebstore {
 
 Stmt::Stmt(sqlite3* db, const char* sql) { m_prepare = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
@@ -83,12 +85,32 @@ const char* Describe(int code) {
     }
 }
 
+// A file the system would not let SQLite open or write is said to be so,
+// not called an I/O error.
+const char* Permission(sqlite3* db, int code) {
+    const int primary = code & 0xff;
+    if (db == nullptr || (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY &&
+                          primary != SQLITE_PERM))
+        return nullptr;
+    switch (sqlite3_system_errno(db)) {
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "read-only file system";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 bool SqlFail(ZEBStoreError* error, const std::string& file, const std::string& what, sqlite3* db, int sqliteCode) {
     if (error != nullptr) {
         error->code = CodeOf(sqliteCode);
-        std::string detail = Describe(sqliteCode);
+        const char* denied = Permission(db, sqliteCode);
+        if (denied != nullptr && error->code == ZEBSTORE_NOT_FOUND) error->code = ZEBSTORE_IO;
+        std::string detail = denied != nullptr ? denied : Describe(sqliteCode);
         const char* msg = db != nullptr ? sqlite3_errmsg(db) : nullptr;
         if (msg != nullptr && detail != msg) detail += std::string(": ") + msg;
         error->message = file + ": " + what + ": " + detail;

@@ -22,10 +22,17 @@ if(TARGET ZEBStore)
     ${CMAKE_CURRENT_LIST_DIR}/crash_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/power_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/setup_test.cpp)
+  target_include_directories(zeb_storefault_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(zeb_storefault_tests PRIVATE ZEBStore zeb_faultvfs GTest::gtest GTest::gtest_main)
   target_compile_definitions(zeb_storefault_tests PRIVATE
     STOREFAULT_CHILD="$<TARGET_FILE:zeb_storefault_crash_child>")
   add_dependencies(zeb_storefault_tests zeb_storefault_crash_child)
+  if(TARGET zebcfg)
+    target_compile_definitions(zeb_storefault_tests PRIVATE ZEBCFG_PROGRAM="$<TARGET_FILE:zebcfg>")
+    add_dependencies(zeb_storefault_tests zebcfg)
+  endif()
   gtest_discover_tests(zeb_storefault_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS storefault)
 endif()

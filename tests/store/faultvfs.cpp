@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <set>
@@ -28,6 +29,13 @@ struct FileRecord {
     std::string disk;             // where its bytes are now (a deleted file's lie aside)
     std::vector<Change> changes;  // since its last sync, oldest first
     bool created = false;         // created since its folder's last sync
+};
+
+// A link or rename the store made since its folder's last sync.
+struct NameOp {
+    bool rename = false;
+    std::string from, to;
+    std::string aside;  // rename: where the file it replaced is kept
 };
 
 // A file deleted since its folder's last sync, kept aside so a power cut can
@@ -118,6 +126,8 @@ struct FaultVfs::Impl {
     uint64_t deletions = 0;
     std::map<std::string, FileRecord> files;
     std::vector<Deleted> deleted;
+    std::vector<NameOp> names;
+    bool mainWritesFail = false;
 
     // Decides whether an operation of `kind` reaches the file; *rc is its
     // error when it does not. Called with the mutex not held.
@@ -151,6 +161,21 @@ struct FaultVfs::Impl {
                 ++it;
             }
         }
+        for (auto it = names.begin(); it != names.end();) {
+            if (FolderOf(it->to) == folder) {
+                if (!it->aside.empty()) ::unlink(it->aside.c_str());
+                it = names.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // The error number of an operation of the store's own that does not reach the disk.
+    int Errno(Kind kind) {
+        int rc;
+        if (Enter(kind, &rc)) return 0;
+        return rc == SQLITE_FULL ? ENOSPC : EIO;
     }
 };
 
@@ -178,6 +203,7 @@ struct ShimFile {
     FaultVfs::Impl* impl;
     sqlite3_file* real;
     std::string* path;  // null for a file that is not kept (temporary, no name)
+    bool main;          // a main database file
 };
 
 FaultVfs::Impl* ImplOf(sqlite3_vfs* vfs) { return reinterpret_cast<FaultVfs::Impl*>(vfs); }
@@ -201,6 +227,7 @@ int FileRead(sqlite3_file* file, void* buf, int amount, sqlite3_int64 offset) {
 int FileWrite(sqlite3_file* file, const void* buf, int amount, sqlite3_int64 offset) {
     ShimFile* f = Shim(file);
     int rc;
+    if (f->main && f->impl->mainWritesFail) return SQLITE_IOERR_WRITE;
     if (!f->impl->Enter(FaultVfs::Write, &rc)) return rc;
     sqlite3_file* real = f->real;
     std::lock_guard<std::mutex> lock(f->impl->mutex);
@@ -367,6 +394,7 @@ int VfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
     f->impl = impl;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     f->path = nullptr;
+    f->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     int rc;
     if (!impl->Enter(FaultVfs::Open, &rc)) return rc;
     bool kept = name && !(flags & SQLITE_OPEN_DELETEONCLOSE) &&
@@ -437,11 +465,130 @@ int VfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
     return ImplOf(vfs)->base->xCurrentTimeInt64(ImplOf(vfs)->base, out);
 }
 
+// ------------------------------------------------------------------ the store's own file operations
+
+// The shim whose system calls were asked for last: the store asks just
+// before it uses them.
+FaultVfs::Impl* g_opsImpl = nullptr;
+
+FaultVfs::Impl* OpsImpl() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return g_live.count(g_opsImpl) ? g_opsImpl : nullptr;
+}
+
+int OpFsync(const char* path, const char*) {
+    FaultVfs::Impl* impl = OpsImpl();
+    if (impl) {
+        if (int err = impl->Errno(FaultVfs::Sync)) return err;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (rc == 0 && impl) {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        auto it = impl->files.find(path);
+        if (it != impl->files.end()) it->second.changes.clear();
+    }
+    return rc;
+}
+
+int OpLink(const char* from, const char* to) {
+    FaultVfs::Impl* impl = OpsImpl();
+    if (impl) {
+        if (int err = impl->Errno(FaultVfs::Link)) return err;
+    }
+    if (::link(from, to) != 0) return errno;
+    if (impl) {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (impl->recording) impl->names.push_back(NameOp{false, from, to, ""});
+    }
+    return 0;
+}
+
+int OpRename(const char* from, const char* to) {
+    FaultVfs::Impl* impl = OpsImpl();
+    if (!impl) return ::rename(from, to) == 0 ? 0 : errno;
+    if (int err = impl->Errno(FaultVfs::Rename)) return err;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    NameOp op{true, from, to, ""};
+    if (impl->recording && Exists(to)) {
+        op.aside = std::string(to) + "-faultvfs-replaced-" + std::to_string(++impl->deletions);
+        if (::link(to, op.aside.c_str()) != 0) return errno;
+    }
+    if (::rename(from, to) != 0) {
+        const int err = errno;
+        if (!op.aside.empty()) ::unlink(op.aside.c_str());
+        return err;
+    }
+    if (impl->recording) impl->names.push_back(op);
+    return 0;
+}
+
+int OpUnlink(const char* path, const char*) {
+    FaultVfs::Impl* impl = OpsImpl();
+    if (!impl) return ::unlink(path) == 0 ? 0 : errno;
+    if (int err = impl->Errno(FaultVfs::Delete)) return err;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    auto it = impl->files.find(path);
+    const bool created = it != impl->files.end() && it->second.created;
+    if (impl->recording && !created && Exists(path)) {
+        FileRecord rec;
+        if (it != impl->files.end()) {
+            rec = std::move(it->second);
+            impl->files.erase(it);
+        }
+        rec.disk = std::string(path) + "-faultvfs-deleted-" + std::to_string(++impl->deletions);
+        if (::rename(path, rec.disk.c_str()) != 0) return errno;
+        impl->deleted.push_back(Deleted{path, std::move(rec)});
+        return 0;
+    }
+    if (it != impl->files.end()) impl->files.erase(it);
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int OpSyncDir(const char* folder, const char*) {
+    FaultVfs::Impl* impl = OpsImpl();
+    if (impl) {
+        if (int err = impl->Errno(FaultVfs::DirSync)) return err;
+    }
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (rc == 0 && impl) impl->FolderSynced(folder);
+    return rc;
+}
+
+int VfsSetSystemCall(sqlite3_vfs*, const char*, sqlite3_syscall_ptr) { return SQLITE_NOTFOUND; }
+
+sqlite3_syscall_ptr VfsGetSystemCall(sqlite3_vfs* vfs, const char* name) {
+    static const struct {
+        const char* name;
+        int (*call)(const char*, const char*);
+    } calls[] = {{"zebstore_fsync", OpFsync},
+                 {"zebstore_link", OpLink},
+                 {"zebstore_rename", OpRename},
+                 {"zebstore_unlink", OpUnlink},
+                 {"zebstore_syncdir", OpSyncDir}};
+    for (const auto& c : calls) {
+        if (name && std::strcmp(name, c.name) == 0) {
+            std::lock_guard<std::mutex> lock(g_liveMutex);
+            g_opsImpl = ImplOf(vfs);
+            return reinterpret_cast<sqlite3_syscall_ptr>(c.call);
+        }
+    }
+    return nullptr;
+}
+
+const char* VfsNextSystemCall(sqlite3_vfs*, const char*) { return nullptr; }
+
 }  // namespace
 
 const char* FaultVfs::KindName(Kind kind) {
-    static const char* const names[KindCount] = {"open",     "read",     "write",  "sync",   "lock",   "truncate",
-                                                 "filesize", "delete",   "access", "shmmap", "shmlock"};
+    static const char* const names[KindCount] = {"open",   "read",    "write", "sync",   "lock",
+                                                 "truncate", "filesize", "delete", "access", "shmmap",
+                                                 "shmlock", "link",     "rename", "dirsync"};
     return kind >= 0 && kind < KindCount ? names[kind] : "?";
 }
 
@@ -458,6 +605,9 @@ int FaultVfs::DefaultError(Kind kind) {
         case Access: return SQLITE_IOERR_ACCESS;
         case ShmMap: return SQLITE_IOERR_SHMMAP;
         case ShmLock: return SQLITE_IOERR_SHMLOCK;
+        case Link:
+        case Rename:
+        case DirSync: return SQLITE_IOERR;
         default: return SQLITE_IOERR;
     }
 }
@@ -474,7 +624,7 @@ FaultVfs::FaultVfs(const std::string& name) : m_name(name), m_impl(new Impl) {
     impl.base = sqlite3_vfs_find(nullptr);
     if (!impl.base) throw std::runtime_error("faultvfs: no default VFS");
     std::memset(&impl.vfs, 0, sizeof impl.vfs);
-    impl.vfs.iVersion = 2;
+    impl.vfs.iVersion = 3;
     impl.vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + impl.base->szOsFile;
     impl.vfs.mxPathname = impl.base->mxPathname;
     impl.vfs.zName = impl.name.c_str();
@@ -492,6 +642,9 @@ FaultVfs::FaultVfs(const std::string& name) : m_name(name), m_impl(new Impl) {
     impl.vfs.xCurrentTime = VfsCurrentTime;
     impl.vfs.xGetLastError = VfsGetLastError;
     impl.vfs.xCurrentTimeInt64 = VfsCurrentTimeInt64;
+    impl.vfs.xSetSystemCall = VfsSetSystemCall;
+    impl.vfs.xGetSystemCall = VfsGetSystemCall;
+    impl.vfs.xNextSystemCall = VfsNextSystemCall;
 
     {
         std::lock_guard<std::mutex> lock(g_liveMutex);
@@ -518,6 +671,9 @@ FaultVfs::~FaultVfs() {
     }
     // Without a power cut, a file kept aside is deleted for good.
     for (const Deleted& d : m_impl->deleted) ::unlink(d.record.disk.c_str());
+    for (const NameOp& op : m_impl->names)
+        if (!op.aside.empty()) ::unlink(op.aside.c_str());
+    if (g_opsImpl == m_impl.get()) g_opsImpl = nullptr;
 }
 
 FaultVfs::Counts FaultVfs::GetCounts() const {
@@ -570,6 +726,11 @@ void FaultVfs::Kill() {
     m_impl->dead = true;
 }
 
+void FaultVfs::FailMainWrites(bool on) {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->mainWritesFail = on;
+}
+
 void FaultVfs::SetRecording(bool on) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->recording = on;
@@ -586,6 +747,19 @@ size_t FaultVfs::Pending() const {
 size_t FaultVfs::PowerCut(CutMode mode, uint64_t seed) {
     Impl& impl = *m_impl;
     std::lock_guard<std::mutex> lock(impl.mutex);
+
+    // The store's links and renames since their folder's sync, undone last first.
+    for (auto it = impl.names.rbegin(); it != impl.names.rend(); ++it) {
+        if (it->rename) {
+            if (::rename(it->to.c_str(), it->from.c_str()) != 0)
+                throw std::runtime_error("faultvfs: cannot undo the rename of " + it->from);
+            if (!it->aside.empty() && ::rename(it->aside.c_str(), it->to.c_str()) != 0)
+                throw std::runtime_error("faultvfs: cannot bring back " + it->to);
+        } else {
+            ::unlink(it->to.c_str());
+        }
+    }
+    impl.names.clear();
 
     // Every file's record, the deleted ones included.
     std::vector<FileRecord*> records;

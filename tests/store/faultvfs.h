@@ -20,6 +20,12 @@
 //    created and when it deletes a file with the dirSync flag; a created
 //    file disappears and a deleted one comes back with its synced content.
 //
+//  - a link or rename that the store makes itself (it asks the VFS for
+//    its system calls "zebstore_link", "zebstore_rename", "zebstore_unlink",
+//    "zebstore_fsync" and "zebstore_syncdir", which the shim offers) is
+//    undone unless its folder was synced since; a file renamed over comes
+//    back.
+//
 // The shim keeps the undo data of every unsynced change in memory, so it is
 // meant for test databases of modest size. Recording can be switched off
 // (SetRecording) where only the counts matter. All members are thread-safe.
@@ -51,6 +57,9 @@ class FaultVfs {
         Access,    // xAccess
         ShmMap,    // xShmMap (WAL index)
         ShmLock,   // xShmLock (WAL index locks)
+        Link,      // a hard link the store makes (its own file operations, below)
+        Rename,    // a rename the store makes
+        DirSync,   // a folder sync the store makes
         KindCount
     };
     static const char* KindName(Kind kind);
@@ -110,6 +119,11 @@ class FaultVfs {
 
     // Recording undo data (on by default). Without it PowerCut undoes nothing.
     void SetRecording(bool on);
+
+    // While on, every write to a main database file fails (SQLITE_IOERR_WRITE)
+    // and writes to logs and journals go through: a file that cannot take a
+    // checkpoint. Not counted.
+    void FailMainWrites(bool on);
 
     // Unsynced changes currently recorded, over all files.
     size_t Pending() const;

@@ -425,7 +425,7 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
         {"newer format",
          [&](const std::string& p) {
              WriteBytes(p, soundBytes);
-             RunSql(p, "PRAGMA user_version=2;");
+             RunSql(p, "PRAGMA user_version=99;");
          },
          ZEBSTORE_NEWER_FORMAT, "newer"},
         {"truncated", [&](const std::string& p) { WriteBytes(p, soundBytes.substr(0, soundBytes.size() / 2)); },
@@ -469,17 +469,60 @@ TEST(StoreOpen, FilesThatAreNotSoundStoresAreRefusedAndLeftAsTheyAre) {
         EXPECT_EQ(Bytes(path), bytes) << c.name;
         EXPECT_FALSE(fs::exists(path + "-wal")) << c.name;
 
-        // Recovery keeps the file aside, byte for byte, and starts anew.
+        // Recovery keeps the file aside, byte for byte, and what it makes is sound.
         std::string movedTo;
         ZEBStoreError recoverError;
         std::unique_ptr<IZEBStore> fresh =
             IZEBStore::Recover(path, IZEBStore::Options(), nullptr, &movedTo, nullptr, &recoverError);
         ASSERT_TRUE(fresh) << c.name << ": " << recoverError.message;
         EXPECT_EQ(Bytes(movedTo), bytes) << c.name;
-        std::vector<ZEBStoreTableInfo> tables;
-        EXPECT_TRUE(fresh->Tables(tables));
-        EXPECT_TRUE(tables.empty()) << c.name;
+        EXPECT_TRUE(fresh->Verify()) << c.name;
     }
+}
+
+// A file of format 1 (no store ID or generation yet) opens as it is, read
+// only it stays so, and its first write makes it format 2.
+TEST(StoreOpen, AFileOfTheFirstFormatGainsItsIdentityAtItsFirstWrite) {
+    TempDir dir;
+    const std::string path = dir.File("old.db");
+    Json::Value before;
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        FillEveryRecord(*store, 2);
+        ASSERT_TRUE(store->Export(before));
+    }
+    RunSql(path, "DROP TABLE meta; PRAGMA user_version=1;");
+    auto version = [&]() {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version) * 10 + "
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'meta')", -1, &stmt, nullptr);
+        const int v = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return v;
+    };
+    ASSERT_EQ(10, version());
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        Json::Value now;
+        ASSERT_TRUE(store->Export(now));
+        EXPECT_EQ(before, now);
+        EXPECT_TRUE(store->Verify());
+    }
+    EXPECT_EQ(10, version());
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->Reset());
+    }
+    EXPECT_EQ(21, version());
+    std::unique_ptr<IZEBStore> store = OpenOk(path);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->Verify());
 }
 
 TEST(StoreOpen, AMissingFileIsCreatedOnlyWhenAsked) {

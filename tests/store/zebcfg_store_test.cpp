@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <thread>
 
 #include "ZEBStore.h"
 #include "support.h"
@@ -127,6 +129,39 @@ TEST(StoreTool, DamagedOrLockedStoresAreExit2AndLeftUntouched) {
     }
     owner.reset();
     EXPECT_EQ(Read(locked), lockedBytes);
+}
+
+// While zebd holds the store every command is told where to go instead;
+// with --wait a command gets the store once its holder lets go.
+TEST(StoreTool, ACommandWaitsWhenAskedAndIsSentToTheServiceThatHoldsTheStore) {
+    Folder dir;
+    const std::string db = dir.File("s.db");
+    const std::string row = dir.Write("row.json", R"({"hostname": "waited"})");
+    ASSERT_EQ(RunTool({"store", "init", db}).status, 0);
+    std::unique_ptr<IZEBStore> owner = IZEBStore::Open(db, IZEBStore::Options());
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(owner->Announce("zebd", "http://127.0.0.1:8750"));
+    for (const char* sub : {"show", "set", "verify"}) {
+        std::vector<std::string> args = {"store", sub, "--wait", "0.2", db};
+        if (std::string(sub) == "set") args.insert(args.end(), {"ZEBCFG_SYS", row});
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << sub;
+        EXPECT_NE(r.err.find("in use by zebd (pid " + std::to_string(getpid())), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("through the service at http://127.0.0.1:8750"), std::string::npos) << r.err;
+    }
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        owner.reset();
+    });
+    const Result r = RunTool({"store", "set", "--wait=20", db, "ZEBCFG_SYS", row});
+    release.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(RunTool({"store", "show", db, "ZEBCFG_SYS"}).out.find("\"waited\""), std::string::npos);
+    for (const char* bad : {"--wait=", "--wait=-1", "--wait=abc", "--wait=1e9", "--wait=nan"}) {
+        const Result u = RunTool({"store", "show", bad, db});
+        EXPECT_EQ(u.status, 2) << bad;
+        EXPECT_NE(u.err.find("--wait needs a number of seconds"), std::string::npos) << bad << ": " << u.err;
+    }
 }
 
 TEST(StoreTool, AProfileThatCannotBeAppliedChangesNothing) {

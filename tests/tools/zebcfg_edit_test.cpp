@@ -383,6 +383,8 @@ TEST(ZebcfgHelp, BashCompletesCommandsTypesAndOptions) {
     EXPECT_EQ("ZEBCFG_NETWORK\n", complete("zebcfg --compact normalize zebcfg_netw"));
     EXPECT_EQ("--in-place\n", complete("zebcfg normalize ZEBCFG_SYS --in"));
     EXPECT_NE(std::string::npos, complete("zebcfg store ").find("init\n"));
+    EXPECT_NE(std::string::npos, complete("zebcfg store ").find("recover\n"));
+    EXPECT_EQ("--salvage\n", complete("zebcfg store export dev.db --sal"));
     EXPECT_EQ("dst\ndst_enable\n", complete("zebcfg explain ZEBCFG_SYS ds"));
     EXPECT_EQ("dst.WeekDaye\ndst.WeekDays\ndst.Weeke\ndst.Weeks\n", complete("zebcfg get ZEBCFG_SYS dst.Wee"));
     EXPECT_EQ("EthList[2].MAC\nEthList[2].Miimon\nEthList[2].Mode\n", complete("zebcfg set zebcfg_network EthList[2].M"));

@@ -4,6 +4,8 @@
 #include "harness.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using zebdtest::Parse;
@@ -192,14 +194,15 @@ TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
     }
     struct stat st;
     ASSERT_EQ(::stat((dir + "/zebd.db").c_str(), &st), 0);
-    // Room for a few commits in the write-ahead log, then writes fail.
+    // Less room than one commit's write-ahead log needs (every commit is
+    // folded into the file at once, so the log never holds more than one).
     Zebd zebd(dir);
-    zebd.LimitFileSize(static_cast<long>(st.st_size) + 65536);
+    zebd.LimitFileSize(8192);
     ASSERT_TRUE(zebd.Start()) << zebd.Logs();
     auto cli = zebd.Client();
     std::string acked = "LocalHost";
-    int refused = 0;
-    for (int i = 0; i < 500 && refused == 0; ++i) {
+    int refused = -1;
+    for (int i = 0; i < 500 && refused < 0; ++i) {
         const std::string name = std::string(200, 'h') + std::to_string(i);
         Json::Value row(Json::objectValue);
         row["hostname"] = name;
@@ -213,7 +216,7 @@ TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
         EXPECT_NE(Parse(p->body)["error"].asString().find("could not be stored"), std::string::npos) << p->body;
         refused = i;
     }
-    ASSERT_GT(refused, 0) << "no commit ever failed";
+    ASSERT_GE(refused, 0) << "no commit ever failed";
     std::printf("store full: commit %d refused with 503\n", refused);
     // Nothing changed, in memory or for a later reader, and the service serves.
     auto g = cli->Get("/api/config/ZEBCFG_SYS");
@@ -226,6 +229,68 @@ TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
     ASSERT_TRUE(again.Start()) << again.Logs();
     EXPECT_EQ(Parse(again.Client()->Get("/api/config/ZEBCFG_SYS")->body)["rows"][0]["hostname"], acked);
     EXPECT_EQ(again.Stop(), 0);
+}
+
+// A store file replaced under zebd (a restore by cp, in place) or removed:
+// the next PUT is answered 503 with nothing acknowledged, in memory or on
+// disk, the log says why, and nothing of zebd's reaches the new file.
+TEST(ZebdFault, AStoreFileReplacedOrRemovedUnderZebdAnswers503AndAcknowledgesNothing) {
+    for (const bool remove : {false, true}) {
+        const std::string dir = zebdtest::TempDir();
+        const std::string db = dir + "/zebd.db";
+        {
+            Zebd first(dir);
+            ASSERT_TRUE(first.Start()) << first.Logs();
+            EXPECT_EQ(first.Stop(), 0);
+        }
+        std::string copy;
+        {
+            std::ifstream in(db, std::ios::binary);
+            copy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_FALSE(copy.empty());
+        Zebd zebd(dir);
+        ASSERT_TRUE(zebd.Start()) << zebd.Logs();
+        auto cli = zebd.Client();
+        auto put = [&](const std::string& name) {
+            Json::Value row(Json::objectValue);
+            row["hostname"] = name;
+            return cli->Put("/api/config/ZEBCFG_SYS/0", Text(row), "application/json");
+        };
+        auto p = put("before");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->status, 200) << p->body;
+        if (remove) {
+            ASSERT_EQ(::unlink(db.c_str()), 0);
+        } else {
+            std::ofstream(db, std::ios::binary | std::ios::trunc) << copy;
+        }
+        for (int i = 0; i < 2; ++i) {
+            p = put("after" + std::to_string(i));
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->status, 503) << p->body;
+            EXPECT_NE(Parse(p->body)["error"].asString().find(remove ? "removed" : "overwritten"), std::string::npos)
+                << p->body;
+        }
+        auto g = cli->Get("/api/config/ZEBCFG_SYS");
+        ASSERT_TRUE(g);
+        EXPECT_EQ(Parse(g->body)["rows"][0]["hostname"], "before");
+        const std::string logs = zebd.LogsWith("nothing was acknowledged");
+        EXPECT_NE(logs.find("nothing was acknowledged: " + db + ": the store file was"), std::string::npos) << logs;
+        EXPECT_EQ(zebd.Stop(), 0);
+        if (!remove) {
+            std::ifstream in(db, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(now == copy) << "zebd wrote into the file that replaced its store";
+        }
+        // Started again, zebd serves the file in place: the replacement, or a new store.
+        Zebd again(dir);
+        ASSERT_TRUE(again.Start()) << again.Logs();
+        g = again.Client()->Get("/api/config/ZEBCFG_SYS");
+        ASSERT_TRUE(g);
+        EXPECT_NE(Parse(g->body)["rows"][0]["hostname"].asString().rfind("after", 0), 0u) << g->body;
+        EXPECT_EQ(again.Stop(), 0);
+    }
 }
 
 }  // namespace

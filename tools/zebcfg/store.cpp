@@ -31,22 +31,36 @@ const char* const kStoreUsage =
     "subcommands:\n"
     "  init DB [--profile FILE]     create a store: every record type as table 0\n"
     "                               of one row, from the defaults or a profile;\n"
-    "                               an existing file is never overwritten\n"
+    "                               made whole or not at all, and an existing\n"
+    "                               file is never overwritten\n"
     "  show DB [TYPE] [--id N]      the committed rows of one table, or the whole\n"
     "                               profile, as JSON\n"
     "  set DB TYPE [FILE] [--id N]  commit the rows of FILE (a JSON array, or one\n"
     "                               object for a one-row table); prints what\n"
     "                               reading changed, as 'zebcfg check' does\n"
-    "  export DB [-o FILE] [--defaults]\n"
-    "                               the profile of the whole store\n"
+    "  export DB [-o FILE] [--defaults] [--salvage]\n"
+    "                               the profile of the whole store; with\n"
+    "                               --salvage, of every table that verifies\n"
+    "                               in a damaged store, which is not changed\n"
     "  import DB FILE               apply a profile: all of it or nothing\n"
     "  reset DB [TYPE]              factory reset of one type or of everything\n"
     "  verify DB                    integrity, checksums, and that every row\n"
     "                               reads back unchanged\n"
-    "  recover DB [--profile FILE]  move a damaged DB aside (never deleted) and\n"
-    "                               start anew from the defaults or a profile\n"
+    "  recover DB [--profile FILE]  keep every table of a damaged DB that\n"
+    "                               verifies, rebuild the others from the\n"
+    "                               defaults or a profile, keep the old file\n"
+    "                               aside (never deleted); a sound DB is left\n"
+    "                               as it is\n"
     "\n"
-    "exit status: 0 success, 1 reading changed the input (set, import, init),\n"
+    "options of every subcommand:\n"
+    "  --wait SECONDS               wait up to SECONDS for another opener of DB to\n"
+    "                               let go (default 0: refuse at once)\n"
+    "\n"
+    "show, export and verify only read DB: they work on a read-only file or\n"
+    "folder. While zebd holds DB, change the configuration through zebd.\n"
+    "\n"
+    "exit status: 0 success, 1 reading changed the input (set, import, init)\n"
+    "or tables were lost (recover, export --salvage),\n"
     "2 usage or input error, or a store that is damaged, in use or cannot be\n"
     "written (then nothing changed).\n";
 
@@ -56,9 +70,12 @@ struct Args {
     bool compact = false;
     bool help = false;
     bool defaults = false;
+    bool salvage = false;
     bool hasProfile = false, hasOut = false, hasId = false;
     std::string profile, out;
     unsigned id = 0;
+    bool hasWait = false;
+    double wait = 0;  // seconds
     std::vector<std::string> operands;  // subcommand first
 };
 
@@ -104,6 +121,8 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             a.help = true;
         } else if (arg == "--defaults") {
             a.defaults = true;
+        } else if (arg == "--salvage") {
+            a.salvage = true;
         } else if (is("--profile")) {
             if (!TakeValue(argc, argv, i, arg, "--profile", a.hasProfile, a.profile, error)) return false;
         } else if (arg == "-o" || is("--output")) {
@@ -120,6 +139,18 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
                 return false;
             }
             a.id = static_cast<unsigned>(id);
+        } else if (is("--wait")) {
+            std::string value;
+            if (!TakeValue(argc, argv, i, arg, "--wait", a.hasWait, value, error)) return false;
+            char* endp = nullptr;
+            errno = 0;
+            const double seconds = std::strtod(value.c_str(), &endp);
+            if (value.empty() || *endp != '\0' || errno != 0 || !(seconds >= 0) || seconds > 86400 ||
+                !(value[0] >= '0' && value[0] <= '9')) {
+                error = "--wait needs a number of seconds (0 to 86400)";
+                return false;
+            }
+            a.wait = seconds;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -130,9 +161,16 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
 
 std::string Text(const Json::Value& value, bool compact) { return JsonText(value, compact); }
 
-std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error) {
+// Seconds to wait for another opener, as --wait gave them.
+double g_wait = 0;
+
+// An existing store; `readOnly` for the subcommands that only read it, which
+// then work on a file or folder that cannot be written.
+std::unique_ptr<IZEBStore> OpenStore(const std::string& db, std::string& error, bool readOnly = false) {
     IZEBStore::Options options;
     options.create = false;
+    options.readOnly = readOnly;
+    options.wait = g_wait;
     ZEBStoreError why;
     std::unique_ptr<IZEBStore> store = IZEBStore::Open(db, options, &why);
     if (!store) error = why.message;
@@ -213,27 +251,23 @@ int Init(const Args& a) {
     Json::Value profile;
     std::string error;
     if (a.hasProfile && !LoadProfile(a.profile, profile, error)) return Fail(error);
-    IZEBStore::Options options;
-    options.mustCreate = true;
-    ZEBStoreError why;
-    std::unique_ptr<IZEBStore> store = IZEBStore::Open(db, options, &why);
-    if (!store) return Fail(why.message);
+    // The whole store is made at once: every record type as table 0 beside
+    // the profile's tables, or nothing.
+    IZEBStore::Setup setup;
+    if (a.hasProfile) setup.profile = &profile;
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) setup.tables.emplace_back(&entry, 0u);
     Json::Value findings(Json::arrayValue);
-    const bool made = (!a.hasProfile || store->Import(profile, &findings, &why)) && AttachEvery(*store, error);
-    if (!made) {
-        // Nothing of a store that could not be made is left behind.
-        store.reset();
-        for (const char* side : {"", "-wal", "-journal"}) ::unlink((db + side).c_str());
-        return Fail(error.empty() ? why.message : error);
-    }
-    store.reset();
+    ZEBStoreError why;
+    IZEBStore::Options options;
+    options.wait = a.wait;
+    if (!IZEBStore::Create(db, options, setup, &findings, &why)) return Fail(why.message);
     const int written = Emit(FindingLines(findings));
     return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 int Show(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     ZEBStoreError why;
     Json::Value out;
@@ -333,14 +367,28 @@ int Set(const Args& a) {
 
 int Export(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
-    if (!store) return Fail(error);
     ZEBStoreError why;
     Json::Value profile;
-    if (!store->Export(profile, a.defaults, &why)) return Fail(why.message);
+    Json::Value lost(Json::arrayValue);
+    if (a.salvage) {
+        // What verifies, from a store that may be damaged; its files stay as they are.
+        IZEBStore::Options options;
+        options.wait = a.wait;
+        if (!IZEBStore::Salvage(a.operands[1], options, profile, a.defaults, &lost, &why))
+            return Fail(why.message);
+    } else {
+        std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
+        if (!store) return Fail(error);
+        if (!store->Export(profile, a.defaults, &why)) return Fail(why.message);
+    }
+    for (const Json::Value& f : lost)
+        std::fprintf(stderr, "zebcfg: %s: %s: %s\n", a.operands[1].c_str(), f["path"].asCString(),
+                     f["message"].asCString());
     const std::string text = Text(profile, a.compact);
-    if (a.hasOut && a.out != "-") return WriteFile(a.out, text, error) ? kExitOk : Fail(error);
-    return Emit(text);
+    const int found = lost.empty() ? kExitOk : kExitFound;
+    if (a.hasOut && a.out != "-") return WriteFile(a.out, text, error) ? found : Fail(error);
+    const int written = Emit(text);
+    return written != kExitOk ? written : found;
 }
 
 int Import(const Args& a) {
@@ -376,7 +424,7 @@ int Reset(const Args& a) {
 
 int Verify(const Args& a) {
     std::string error;
-    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error);
+    std::unique_ptr<IZEBStore> store = OpenStore(a.operands[1], error, true);
     if (!store) return Fail(error);
     std::vector<std::string> problems;
     ZEBStoreError why;
@@ -401,9 +449,14 @@ int Recover(const Args& a) {
     std::string movedTo;
     Json::Value findings(Json::arrayValue);
     ZEBStoreError why;
+    bool sound = false;
+    IZEBStore::Options options;
+    options.wait = a.wait;
     std::unique_ptr<IZEBStore> store =
-        IZEBStore::Recover(db, IZEBStore::Options(), a.hasProfile ? &profile : nullptr, &movedTo, &findings, &why);
+        IZEBStore::Recover(db, options, a.hasProfile ? &profile : nullptr, &movedTo, &findings, &why, &sound);
     if (!store) return Fail(why.message);
+    if (sound) return Emit(db + ": sound, nothing to recover\n");
+    // The tables rebuilt from the defaults are made again here.
     if (!AttachEvery(*store, error)) return Fail(error);
     store.reset();
     if (!movedTo.empty()) std::fprintf(stderr, "zebcfg: %s\n", Shown(db + ": the old file is kept as " + movedTo).c_str());
@@ -454,7 +507,9 @@ int RunStore(int argc, char** argv) {
         if (a.hasOut && !shape->out) return StoreUsage(sub + ": -o is not an option of this subcommand");
         if (a.hasId && !shape->id) return StoreUsage(sub + ": --id is not an option of this subcommand");
         if (a.defaults && !shape->defaults) return StoreUsage(sub + ": --defaults is not an option of this subcommand");
+        if (a.salvage && sub != "export") return StoreUsage(sub + ": --salvage is not an option of this subcommand");
         if (a.operands[1] == "-" || a.operands[1].empty()) return StoreUsage(sub + ": DB must name a file");
+        g_wait = a.wait;
         if (sub == "init") return Init(a);
         if (sub == "show") return Show(a);
         if (sub == "set") return Set(a);

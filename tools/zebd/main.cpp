@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
 
         const std::string shown = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
         if (web.Count() > 0) std::fprintf(stderr, "web editor: %zu files from %s\n", web.Count(), web.Root().c_str());
+        store->Announce("zebd", std::string(tls ? "https" : "http") + "://" + shown + ":" + std::to_string(port));
         std::fprintf(stderr, "listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
         zebd::NotifyReady();
         if (!server->listen_after_bind()) result = 1;

@@ -15,6 +15,24 @@ namespace zebd {
 
 namespace {
 
+// A write the store could not keep is told in the log with the store's
+// reason (a disk that fails, a store file replaced or removed under zebd);
+// the reason, for the answer.
+std::string NotStored(IZEBStore& store) {
+    const ZEBStoreError why = store.LastWriteError();
+    const std::string reason = why.message.empty() ? "the store could not write" : why.message;
+    std::fprintf(stderr, "zebd: a commit was not stored, nothing was acknowledged: %s\n", reason.c_str());
+    return reason;
+}
+
+void LogNotStored(const ZEBStoreError& why) {
+    std::fprintf(stderr, "zebd: a change was not stored, nothing was acknowledged: %s\n", why.message.c_str());
+}
+
+}  // namespace
+
+namespace {
+
 const std::set<std::string>& ChannelTypes() {
     static const std::set<std::string> types = {
         "ZEBCFG_STREAM", "ZEBABI_STREAM_VIDEO", "ZEBCFG_ABI_ENCODE", "ZEBEVT_MOTION", "ZEBEVT_MASK",
@@ -334,7 +352,7 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
         } else {
             out.status = 503;
             out.error = Error(result & ZEBCFG_TABLE_NOTSTORED
-                                  ? "the rows could not be stored; nothing was committed"
+                                  ? "the rows could not be stored; nothing was committed (" + NotStored(m_store) + ")"
                                   : "out of memory; nothing was committed");
         }
         out.error["result"] = result;
@@ -370,6 +388,7 @@ Tables::Outcome Tables::Reset(Table* t) {
     std::lock_guard<std::mutex> lock(m_write);
     ZEBStoreError err;
     if (!m_store.Reset(t != nullptr ? t->entry : nullptr, -1, &err)) {
+        LogNotStored(err);
         out.status = 503;
         out.error = Error("reset failed: " + err.message);
         return out;
@@ -410,6 +429,7 @@ Tables::Outcome Tables::Import(const Json::Value& profile, bool dryRun) {
     const bool ok = dryRun ? m_store.CheckProfile(profile, &findings, &err) : m_store.Import(profile, &findings, &err);
     if (findings.isArray()) out.findings = findings;
     if (!ok) {
+        if (err.code != ZEBSTORE_BAD_PROFILE && !dryRun) LogNotStored(err);
         out.status = err.code == ZEBSTORE_BAD_PROFILE ? 400 : 503;
         out.error = Error(err.message.empty() ? "the profile cannot be read" : err.message);
         out.error["findings"] = out.findings;
@@ -441,7 +461,9 @@ int Tables::WriteRecord(const std::string& type, int row, const void* rec) {
     const int result = table.Commit(-1, 0);
     if (result & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_NOMEMORY)) {
         table.Update(-1);
-        return (result & ZEBCFG_TABLE_INVALID) ? kInvalid : kNotStored;
+        if (result & ZEBCFG_TABLE_INVALID) return kInvalid;
+        NotStored(m_store);
+        return kNotStored;
     }
     return 0;
 }

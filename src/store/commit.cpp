@@ -1,0 +1,157 @@
+// A write transaction and what it depends on: the file still the one that
+// was opened, the store's generation raised, a checkpoint after the commit
+// so that the log holds at most the last moments; and, on opening, the log
+// beside the file checked and matched against the file before it is used.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "store/store_impl.h"
+
+namespace zebstore {
+
+namespace {
+
+bool IsMemory(const std::string& path) { return path == ":memory:"; }
+
+// The page size in the header of the main file, 0 when unreadable.
+uint32_t PageSizeOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    unsigned char head[18];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof head)) return 0;
+    const uint32_t size = (static_cast<uint32_t>(head[16]) << 8) | head[17];
+    return size == 1 ? 65536 : size;
+}
+
+bool PutMeta(StoreState& s, const char* key, int64_t value, ZEBStoreError* error) {
+    Stmt& put = s.Prepared("INSERT OR REPLACE INTO meta(key, value, checksum) VALUES(?, ?, ?)");
+    put.Bind(1, std::string(key)).Bind(2, value).Bind(3, MetaSum(key, value));
+    const int rc = put.Step();
+    put.Reset();
+    return rc == SQLITE_DONE || s.Sql(error, "cannot write the store's generation", rc);
+}
+
+}  // namespace
+
+bool StoreState::Begin(ZEBStoreError* error) {
+    if (readOnly) return Fail(error, ZEBSTORE_IO, path + ": opened read-only; nothing can be written");
+    if (building) return true;
+    if (gone.empty() && !IsMemory(path)) {
+        const std::string why = Changed(path, fileId);
+        if (!why.empty()) {
+            gone = "the store file was " + why + " while this program had it open";
+            // Whatever this connection still holds must not reach the new file.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+    }
+    if (!gone.empty())
+        return Fail(error, ZEBSTORE_REPLACED, path + ": " + gone + "; nothing was committed (reopen the store)");
+    int rc = zebstore::Exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return Sql(error, "cannot begin a transaction", rc);
+    // Every write transaction writes the generation, so the log's last
+    // commit always carries the store's ID and point of history.
+    pendingStore = meta.present ? meta.store : NewStoreId();
+    pendingGeneration = meta.present ? meta.generation + 1 : 1;
+    bool ok = true;
+    if (!meta.present) {
+        // A file of format 1 (or a store in memory) gains its identity.
+        Stmt has(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'meta'");
+        rc = has.Step();
+        ok = rc == SQLITE_ROW || Sql(error, "cannot read", rc);
+        if (ok && has.Int(0) == 0) {
+            rc = zebstore::Exec(db, kMetaSql);
+            ok = rc == SQLITE_OK || Sql(error, "cannot write the store's generation", rc);
+        }
+        if (ok) {
+            rc = zebstore::Exec(db, ("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
+            ok = rc == SQLITE_OK || Sql(error, "cannot write the store's generation", rc);
+        }
+        ok = ok && PutMeta(*this, "store", pendingStore, error);
+    }
+    ok = ok && PutMeta(*this, "generation", pendingGeneration, error);
+    if (!ok) zebstore::Exec(db, "ROLLBACK");
+    return ok;
+}
+
+bool StoreState::Commit(ZEBStoreError* error) {
+    if (building) return true;
+    const int rc = zebstore::Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Rollback();
+        return Sql(error, "cannot commit", rc);
+    }
+    meta.present = true;
+    meta.store = pendingStore;
+    meta.generation = pendingGeneration;
+    Checkpoint();
+    return true;
+}
+
+void StoreState::Rollback() {
+    if (building) {
+        buildFailed = true;
+        return;
+    }
+    if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
+}
+
+void StoreState::Checkpoint() {
+    if (IsMemory(path) || !gone.empty()) return;
+    // The commit is durable in the log already; when the checkpoint cannot
+    // be made now, the next commit's makes it.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    FileId now;
+    if (IdOf(path, now)) fileId = now;
+}
+
+bool StoreState::CheckLog(ZEBStoreError* error) {
+    logReplays = false;
+    logMain = Meta();
+    const std::string wal = path + "-wal";
+    WalCheck check;
+    std::string why;
+    if (!CheckWal(wal, path, PageSizeOf(path), check, why)) return Fail(error, ZEBSTORE_IO, path + ": " + why);
+    if (!check.damage.empty()) return Damaged(error, check.damage + "; the files are left as they are");
+    logReplays = check.replays;
+    if (logReplays && !ReadMainMeta(path, vfs, logMain, why)) logMain = Meta();  // judged after the replay
+    return true;
+}
+
+bool StoreState::CheckIdentity(ZEBStoreError* error) {
+    Stmt version(db, "PRAGMA user_version");
+    if (version.Step() != SQLITE_ROW) return Sql(error, "cannot read", sqlite3_errcode(db));
+    if (version.Int(0) < 2) return true;  // format 1: no identity yet
+    std::string why;
+    int rc = SQLITE_OK;
+    if (!ReadMeta(db, meta, why, rc)) {
+        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_ERROR)
+            return Sql(error, "cannot read", rc);
+        return Damaged(error, why);
+    }
+    if (!logReplays || !logMain.present) return true;
+    const std::string wal = path + "-wal";
+    if (logMain.store != meta.store)
+        return Damaged(error, wal + " belongs to another store; the files are left as they are");
+    if (meta.generation < logMain.generation)
+        return Damaged(error, wal + " is of an older state of this store (generation " +
+                                  std::to_string(meta.generation) + ", the file is at " +
+                                  std::to_string(logMain.generation) + "); the files are left as they are");
+    return true;
+}
+
+void StoreState::Opened() {
+    if (IsMemory(path)) return;
+    if (logReplays) Checkpoint();
+    FileId now;
+    if (IdOf(path, now)) fileId = now;
+}
+
+void StoreState::BeforeClose() {
+    if (db == nullptr || IsMemory(path)) return;
+    if (gone.empty() && !Changed(path, fileId).empty()) gone = "replaced";
+    if (!gone.empty()) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+}  // namespace zebstore
