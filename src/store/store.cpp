@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -321,6 +322,11 @@ struct StoreState {
     ZEBStoreError lastWrite;
     // A notice of the batch could not be kept (memory): the batch is undone.
     bool noticeLost = false;
+    // Inside CommitGroup: the tables that committed (their replaced rows are
+    // kept until the group is durable) and whether a write failed.
+    bool grouping = false;
+    bool groupFailed = false;
+    std::vector<StoreTable*> held;
 
     // The statements every write uses, prepared once.
     std::map<std::string, std::unique_ptr<Stmt>> prepared;
@@ -417,12 +423,28 @@ class StoreTable : public IZEBCatalogTable {
         ZEBStoreError& why = m_store.lastWrite;
         try {
             why = ZEBStoreError();
+            if (m_store.grouping) {
+                // After a failed write the transaction may be gone: nothing
+                // more of the group may reach the file on its own.
+                if (m_store.groupFailed || sqlite3_get_autocommit(m_store.db)) {
+                    m_store.groupFailed = true;
+                    why.code = ZEBSTORE_IO;
+                    why.message = m_store.path + ": an earlier write of the group failed";
+                    return false;
+                }
+                // Kept until the group is durable or undone.
+                HoldKept(true);
+                if (std::find(m_store.held.begin(), m_store.held.end(), this) == m_store.held.end())
+                    m_store.held.push_back(this);
+            }
             if (own && !m_store.Begin(&why)) return false;
             bool ok = Write(changed, rows, &why);
             if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
+            if (!ok && m_store.grouping) m_store.groupFailed = true;
             return ok;
         } catch (...) {
             if (own) m_store.Rollback();
+            if (m_store.grouping) m_store.groupFailed = true;
             why.code = ZEBSTORE_NO_MEMORY;
             return false;
         }
@@ -1204,6 +1226,66 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
     }  // the lock is left before anyone is told
     for (StoreState::Notice& n : notices) n.table->Notify(n.id, &n.result, n.marks.data());
     return ok;
+}
+
+bool IZEBStore::CommitGroup(const std::function<bool()>& work, ZEBStoreError* error) {
+    std::vector<StoreState::Notice> notices;
+    bool ok = true;
+    {
+        CJXGuard guard(Lock());
+        Impl& s = *m_impl;
+        if (s.batching) return Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": a group inside a group");
+        // Puts every table of the group back as it was before it.
+        auto undo = [&s] {
+            s.batching = s.grouping = false;
+            s.Rollback();
+            for (StoreTable* t : s.held) {
+                t->RestoreKept();
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            s.held.clear();
+            s.notices.clear();
+            s.noticeLost = s.groupFailed = false;
+        };
+        try {
+            if (!s.Begin(error)) return false;
+            s.batching = s.grouping = true;
+            s.groupFailed = s.noticeLost = false;
+            s.notices.clear();
+            s.held.clear();
+            bool done = false;
+            try {
+                done = work();
+            } catch (...) {
+                done = false;
+            }
+            s.batching = s.grouping = false;
+            if (s.groupFailed)
+                ok = Fail(error, s.lastWrite.code != ZEBSTORE_OK ? s.lastWrite.code : ZEBSTORE_IO,
+                          s.lastWrite.message.empty() ? s.path + ": cannot write" : s.lastWrite.message);
+            else if (s.noticeLost)
+                ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+            else if (!done)
+                ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": a commit of the group failed; none stands");
+            if (ok) ok = s.Commit(error);
+            if (!ok) {
+                undo();
+                return false;
+            }
+            for (StoreTable* t : s.held) {
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            s.held.clear();
+            notices.swap(s.notices);
+        } catch (...) {
+            undo();
+            return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+        }
+    }  // the lock is left before anyone is told
+    for (StoreState::Notice& n : notices) n.table->Notify(n.id, &n.result, n.marks.data());
+    return true;
 }
 
 bool IZEBStore::Rows(const IZEBCatalogEntry& entry, unsigned int id, Json::Value& rows, ZEBStoreError* error) {
