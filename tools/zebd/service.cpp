@@ -362,7 +362,7 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     const bool get = m == "GET" || m == "HEAD";
     if (seg.size() < 3 || seg.size() > 4) return SendError(res, 404, StatusMessage(404));
     Tables::Table* t = m_tables.Find(seg[2]);
-    if (t == nullptr) return SendError(res, 404, "unknown record type " + seg[2]);
+    if (t == nullptr) return Send(res, 404, Tables::NoTable(seg[2]));
     const std::string type = seg[2];
     const std::string ifMatch = req.get_header_value("If-Match");
     // A row is read in the record's own JSON form: an object, or for a few
