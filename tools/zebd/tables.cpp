@@ -270,6 +270,9 @@ struct Tables::Job {
     bool refused = false;  // a row that cannot be read: out.error says why
     Json::Value refusal;
     Outcome out;
+    // The state the PUT left (or found, when it changed nothing): its rows
+    // are copied into the answer by the caller, outside the group.
+    std::shared_ptr<const Snapshot> result;
     bool done = false;
 };
 
@@ -377,6 +380,9 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
             m_committing = false;
             m_queueDone.notify_all();
         }
+        lock.unlock();
+        if (job.out.status == 200 && job.result)
+            job.out.rows = onlyRow >= 0 ? job.result->rows[onlyRow] : job.result->rows;
         return job.out;
     }
 
@@ -456,7 +462,7 @@ void Tables::CommitJobs(const std::vector<Job*>& jobs) {
                 t.pending.push_back(now);
             }
             out.etag = now->etag;
-            out.rows = job->onlyRow >= 0 ? now->rows[job->onlyRow] : now->rows;
+            job->result = now;
         }
         return true;
     };
@@ -476,7 +482,7 @@ void Tables::CommitJobs(const std::vector<Job*>& jobs) {
         if (out.status == 400) continue;
         out.status = 503;
         out.error = Error("the rows could not be stored; nothing was committed");
-        out.rows = Json::Value();
+        job->result.reset();
         out.etag.clear();
     }
 }
