@@ -97,9 +97,15 @@ struct Tables::Table : IZEBCatalogTableListener {
         for (int i = 0; changed != nullptr && i < marks; ++i)
             if (changed[i]) list += (list.empty() ? "" : ",") + std::to_string(i);
         const std::string type = entry->Name();
+        History* history = owner->m_history;
         owner->m_hub.Publish([&](std::uint64_t seq) {
-            return "{\"seq\":" + std::to_string(seq) + ",\"type\":\"" + type + "\",\"id\":" + std::to_string(id) +
-                   ",\"rows\":[" + list + "],\"etag\":" + Compact(Json::Value(etag)) + "}";
+            const std::uint64_t number = history != nullptr ? history->Number(seq) : seq;
+            std::string data = "{\"seq\":" + std::to_string(number) + ",\"type\":\"" + type +
+                               "\",\"id\":" + std::to_string(id) + ",\"rows\":[" + list +
+                               "],\"etag\":" + Compact(Json::Value(etag)) + "}";
+            // Kept in publish order: the hub's lock is held here.
+            if (history != nullptr) history->Add(seq, data);
+            return data;
         });
     }
 };

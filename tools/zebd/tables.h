@@ -19,6 +19,7 @@
 #define ZEBD_TABLES_H
 
 #include "events.h"
+#include "history.h"
 
 #include <ZEBStore.h>
 #include <json/value.h>
@@ -107,6 +108,8 @@ class Tables {
     int WriteRecord(const std::string& type, int row, const void* rec);
 
     IZEBStore& Store() { return m_store; }
+    // Where every commit event is kept as well as published (none: not kept).
+    void SetHistory(History* history) { m_history = history; }
 
     // Most PUTs one group commits.
     static constexpr std::size_t kMaxGroup = 256;
@@ -121,6 +124,7 @@ class Tables {
 
     IZEBStore& m_store;
     EventHub& m_hub;
+    History* m_history = nullptr;
     std::mutex m_write;
     // PUTs waiting for a committer, and whether one is at work.
     std::mutex m_queueMutex;
