@@ -150,13 +150,16 @@ TEST(ZebdResume, AnIdTheHistoryNoLongerReachesIsToldToResync) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, "resync");
     EXPECT_EQ(Number(events[0].id), last);
-    // Within the last four: exactly what came after.
-    events = Read(zebd, std::to_string(last - 3), 3);
-    ASSERT_EQ(events.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Four missed, four kept: exactly what came after; five missed: a resync.
+    events = Read(zebd, std::to_string(last - 4), 4);
+    ASSERT_EQ(events.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(events[i].kind, "commit");
-        EXPECT_EQ(events[i].data["etag"], etags[7 + i]);
+        EXPECT_EQ(events[i].data["etag"], etags[6 + i]);
     }
+    events = Read(zebd, std::to_string(last - 5), 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "resync");
     // IDs that are none of this service's, or not given yet.
     for (const std::string& id : {std::string("abc"), std::string("-1"), std::to_string(last + 5),
                                   std::string(40, '9')}) {
