@@ -113,14 +113,30 @@ struct Tables::Table : IZEBCatalogTableListener {
 bool PerChannel(const std::string& type) { return ChannelTypes().count(type) != 0; }
 
 std::string Compact(const Json::Value& v) {
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["emitUTF8"] = true;
-        b["commentStyle"] = "None";
-        return b;
-    }();
-    return Json::writeString(builder, v);
+    // One writer and stream per thread: making a writer reads its settings
+    // from a JSON object, which cost as much as writing a small row.
+    struct Writer {
+        std::unique_ptr<Json::StreamWriter> writer;
+        std::ostringstream out;
+        Writer() {
+            Json::StreamWriterBuilder b;
+            b["indentation"] = "";
+            b["emitUTF8"] = true;
+            b["commentStyle"] = "None";
+            writer.reset(b.newStreamWriter());
+        }
+    };
+    thread_local Writer w;
+    w.out.str(std::string());
+    w.out.clear();
+    try {
+        w.writer->write(v, &w.out);
+    } catch (...) {
+        w.out.str(std::string());
+        w.out.clear();
+        throw;
+    }
+    return w.out.str();
 }
 
 std::string ETagOf(const std::string& text) {
