@@ -489,7 +489,15 @@ void Tables::CommitJobs(const std::vector<Job*>& jobs) {
         return true;
     };
     ZEBStoreError err;
-    if (m_store.CommitGroup(work, &err)) return;
+    if (m_store.CommitGroup(work, &err)) {
+        // Every state waited for its notice, told before CommitGroup
+        // returned; none may be left for a later commit to take as its own.
+        for (Job* job : jobs) {
+            std::lock_guard<std::mutex> l(job->table->snapMutex);
+            job->table->pending.clear();
+        }
+        return;
+    }
 
     // Nothing of the group stands: every table is as before it, its working
     // rows too, and every PUT that was not refused for its own rows is told.
