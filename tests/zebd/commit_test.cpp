@@ -257,6 +257,64 @@ TEST(ZebdCommit, EveryAcknowledgedRowOfSixteenWritersSurvivesAKill) {
     EXPECT_EQ(zebd.Stop(), 0);
 }
 
+TEST(ZebdCommit, WhenTheStoreCannotKeepAGroupNoneOfItsPutsStands) {
+    const std::string dir = zebdtest::TempDir();
+    {
+        Zebd first(dir);  // makes the store; a clean stop folds its log into the file
+        ASSERT_TRUE(first.Start({"--channels", "16"})) << first.Logs();
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/zebd.db").c_str(), &st), 0);
+    // Room for some commits in the write-ahead log, then writes fail.
+    Zebd zebd(dir);
+    zebd.LimitFileSize(static_cast<long>(st.st_size) + 262144);
+    ASSERT_TRUE(zebd.Start({"--channels", "16"})) << zebd.Logs();
+    constexpr int kWriters = 16;
+    std::vector<int> acked(kWriters, 0);
+    std::atomic<int> refused{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([&, w] {
+            auto c = zebd.Client();
+            c->set_keep_alive(true);
+            const std::string path = "/api/config/ZEBCFG_RECCHAN/" + std::to_string(w);
+            auto g = c->Get(path.c_str());
+            if (!g || g->status != 200) {
+                ++failures;
+                return;
+            }
+            Json::Value row = Parse(g->body)["value"];
+            for (int n = 1; n <= 2000 && refused < 64; ++n) {
+                row["Quota0"] = n;
+                auto p = c->Put(path.c_str(), Text(row), "application/json");
+                if (p && p->status == 200) {
+                    acked[w] = n;
+                } else if (p && p->status == 503) {
+                    ++refused;
+                } else {
+                    ++failures;
+                    return;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures, 0);
+    ASSERT_GT(refused, 0) << "no commit ever failed";
+    // Each row holds its writer's last acknowledged count: no refused PUT
+    // stands, whichever group it shared, in memory or in the file.
+    auto check = [&](Zebd& z) {
+        const Json::Value rows = Parse(z.Client()->Get("/api/config/ZEBCFG_RECCHAN")->body)["rows"];
+        for (int w = 0; w < kWriters; ++w) EXPECT_EQ(rows[w]["Quota0"].asInt(), acked[w]) << "row " << w;
+    };
+    check(zebd);
+    EXPECT_EQ(zebd.Stop(), 0);
+    Zebd again(dir);
+    ASSERT_TRUE(again.Start({"--channels", "16"})) << again.Logs();
+    check(again);
+    EXPECT_EQ(again.Stop(), 0);
+}
+
 TEST(ZebdCommit, AProfileOrPutNamingATableTheServiceLacksIsRefusedAndNothingStored) {
     const std::string dir = zebdtest::TempDir();
     Zebd zebd(dir);
