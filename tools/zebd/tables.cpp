@@ -79,7 +79,17 @@ struct Tables::Table : IZEBCatalogTableListener {
         return s;
     }
 
-    void OnTableCommit(IZEBCatalogTable*, int id, int*, const u8* changed) override {
+    void OnTableCommit(IZEBCatalogTable* t, int id, int* result, const u8* changed) override {
+        // Told by the store after a commit stood: nothing may be thrown back.
+        try {
+            Tell(t, id, result, changed);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(snapMutex);
+            snap.reset();  // readers make their own; the event is lost with the memory
+        }
+    }
+
+    void Tell(IZEBCatalogTable*, int id, int*, const u8* changed) {
         std::shared_ptr<const Snapshot> s;
         {
             std::lock_guard<std::mutex> lock(snapMutex);
@@ -396,7 +406,14 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
             group.assign(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
             m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
             lock.unlock();
-            CommitJobs(group);
+            try {
+                CommitJobs(group);
+            } catch (...) {
+                // Memory ran out outside the store's transaction: what was
+                // not answered yet is refused, and the queue goes on.
+                for (Job* j : group)
+                    if (j->out.status == 200 && !j->result) j->out.status = 503;
+            }
             lock.lock();
             for (Job* j : group) j->done = true;
             m_committing = false;
