@@ -306,6 +306,9 @@ struct Tables::Job {
     // are copied into the answer by the caller, outside the group.
     std::shared_ptr<const Snapshot> result;
     bool done = false;
+    // Woken when done, or when it is the first in the queue as the
+    // committer finishes (then it commits next): no one else is woken.
+    std::condition_variable wake;
 };
 
 // Checks the given rows as a device reads them; needs no lock, so that
@@ -397,7 +400,7 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
         m_queue.push_back(&job);
         while (!job.done) {
             if (m_committing) {
-                m_queueDone.wait(lock);
+                job.wake.wait(lock);
                 continue;
             }
             m_committing = true;
@@ -415,9 +418,12 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
                     if (j->out.status == 200 && !j->result) j->out.status = 503;
             }
             lock.lock();
-            for (Job* j : group) j->done = true;
             m_committing = false;
-            m_queueDone.notify_all();
+            for (Job* j : group) {
+                j->done = true;
+                if (j != &job) j->wake.notify_one();
+            }
+            if (!m_queue.empty()) m_queue.front()->wake.notify_one();  // the next committer
         }
         lock.unlock();
         if (job.out.status == 200 && job.result)

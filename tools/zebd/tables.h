@@ -128,7 +128,6 @@ class Tables {
     std::mutex m_write;
     // PUTs waiting for a committer, and whether one is at work.
     std::mutex m_queueMutex;
-    std::condition_variable m_queueDone;
     std::vector<Job*> m_queue;
     bool m_committing = false;
     std::vector<std::unique_ptr<Table>> m_tables;
