@@ -352,8 +352,8 @@ void Tables::Prepare(Job& job) {
 }
 
 // The checks that depend on the table's state `current`: If-Match, the row
-// asked, then the rows' own check. True with the rows to set when the
-// change may go ahead.
+// asked, then the rows' own check. True when the change may go ahead, with
+// the rows to set when it replaces the whole table.
 bool Tables::Decide(Job& job, const std::shared_ptr<const Snapshot>& current, Json::Value& rows) {
     Outcome& out = job.out;
     out.etag = current->etag;
@@ -377,12 +377,7 @@ bool Tables::Decide(Job& job, const std::shared_ptr<const Snapshot>& current, Js
         out.error = job.refusal;
         return false;
     }
-    if (onlyRow >= 0) {
-        rows = current->rows;
-        rows[onlyRow] = *job.input;
-    } else {
-        rows = *job.input;
-    }
+    if (onlyRow < 0) rows = *job.input;  // one row is read on its own
     return true;
 }
 
@@ -479,12 +474,23 @@ void Tables::CommitJobs(const std::vector<Job*>& jobs) {
             if (!Decide(*job, current, rows)) continue;
 
             IZEBCatalogTable& table = *t.table;
-            table.SetTable(rows);
+            // One row is read onto its working row and committed alone (the
+            // others are the committed ones already): checking and storing
+            // it costs one row, not the table's.
+            const int only = job->onlyRow;
+            if (only >= 0) {
+                Json::Value row = *job->input;  // reading changes the JSON it reads
+                table.SetState(1);
+                table.ExchangeRow(row, only);
+            } else {
+                table.SetTable(rows);
+            }
             // Whether the commit changes anything, as Commit decides it: only
             // a change is committed and told.
             bool change = table.GetCountUsed() != table.GetCountCommitted();
-            for (int i = 0, n = table.GetCount(); !change && i < n; ++i) change = !table.IsRowUnchanged(i);
-            const int result = table.Commit(-1, 0);
+            if (only >= 0 && !change) change = !table.IsRowUnchanged(only);
+            for (int i = 0, n = table.GetCount(); only < 0 && !change && i < n; ++i) change = !table.IsRowUnchanged(i);
+            const int result = table.Commit(only >= 0 ? only : -1, 0);
             if (result & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_NOMEMORY)) {
                 table.Update(-1);
                 if (result & ZEBCFG_TABLE_INVALID) {
