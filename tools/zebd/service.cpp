@@ -498,14 +498,16 @@ void Service::Events(const httplib::Request& req, httplib::Response& res) {
         const std::string id = history != nullptr ? history->Id(e.seq) : std::to_string(e.seq);
         return "id: " + id + "\nevent: commit\ndata: " + e.data + "\n\n";
     };
-    if (history != nullptr && req.has_header("Last-Event-ID")) {
-        const std::string last = req.get_header_value("Last-Event-ID");
+    const std::string last = req.get_header_value("Last-Event-ID");
+    if (history != nullptr && !last.empty()) {  // an empty one names no event
         const History::Replay replay = history->After(last);
         *skip = replay.lastSeq;
         if (replay.resync) {
             Json::Value why(Json::objectValue);
             why["reason"] = replay.reason;
-            why["lastEventId"] = last.size() <= 64 ? last : last.substr(0, 64);
+            // Echoed only when it is a number, never other text a client sent.
+            if (last.size() <= 20 && last.find_first_not_of("0123456789") == std::string::npos)
+                why["lastEventId"] = last;
             // The ID to resume from once the tables are read again.
             *first += "id: " + history->Id(replay.lastSeq) + "\nevent: resync\ndata: " + Compact(why) + "\n\n";
         } else {
