@@ -60,6 +60,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -213,6 +214,21 @@ class ZEBSTORE_API IZEBStore {
      * `results`, when not null, gets each table's result word. */
     bool CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::vector<int>* results = nullptr,
                       ZEBStoreError* error = nullptr);
+
+    /* Runs `work` with one transaction open: every commit of an attached
+     * table that `work` makes (Commit, on this thread; nothing else of the
+     * store) is written into it, so that all of them cost one sync. Each
+     * commit stands or fails as it would alone (one that fails validation
+     * commits nothing, the others stand), and later commits of a table see
+     * the earlier ones. When a commit cannot be stored, `work` returns false
+     * (it must when a commit gave ZEBCFG_TABLE_NOTSTORED or
+     * ZEBCFG_TABLE_NOMEMORY), or the transaction cannot be made durable,
+     * no commit of the group stands, on disk or in memory (working rows as
+     * edited), nobody is told and false is returned. Otherwise the
+     * listeners are told of each commit, in commit order, once the
+     * transaction is durable and before CommitGroup returns. The tables'
+     * lock is held while `work` runs. */
+    bool CommitGroup(const std::function<bool()>& work, ZEBStoreError* error = nullptr);
 
     /* Factory reset of one table (`entry` + `id`), of every table of one type
      * (`id` -1), or of every stored table (`entry` null): committed and

@@ -778,6 +778,16 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
             SetError(error, kOutOfMemory);
             return false;
         }
+        return CheckRecord(entry, schema, input, out, error, options);
+    } catch (...) {
+        SetError(error, Failure());
+    }
+    return false;
+}
+
+bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
+                 std::vector<Finding>& out, std::string* error, const Options& options) {
+    try {
         Json::Value stored;
         if (!NormalizeWith(entry, schema, input, stored, error)) return false;
 

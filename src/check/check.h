@@ -82,6 +82,10 @@ std::string SchemaType(const Json::Value& input);
 // throws.
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
                  std::string* error, const Options& options = Options());
+// The same with the entry's schema (IZEBCatalogEntry::Schema) made once by
+// the caller, for one who checks many records of one kind.
+bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
+                 std::vector<Finding>& out, std::string* error, const Options& options = Options());
 
 // What a device stores when it reads `input`: reset, read, write (mode 0).
 // False when `input` is not of the record's kind or memory ran out. Never throws.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sstream>
 
 #include "check.h"
 #include "store/store_impl.h"
@@ -51,11 +52,30 @@ int64_t TableSum(const std::string& type, int64_t id, int64_t count, int64_t use
 // ------------------------------------------------------------------ JSON text
 
 std::string CompactText(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["commentStyle"] = "None";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    // One writer and stream per thread: making a writer reads its settings
+    // from a JSON object, which cost as much as writing a small row.
+    struct Writer {
+        std::unique_ptr<Json::StreamWriter> writer;
+        std::ostringstream out;
+        Writer() {
+            Json::StreamWriterBuilder builder;
+            builder["indentation"] = "";
+            builder["commentStyle"] = "None";
+            builder["emitUTF8"] = true;
+            writer.reset(builder.newStreamWriter());
+        }
+    };
+    thread_local Writer w;
+    w.out.str(std::string());
+    w.out.clear();
+    try {
+        w.writer->write(value, &w.out);
+    } catch (...) {
+        w.out.str(std::string());
+        w.out.clear();
+        throw;
+    }
+    return w.out.str();
 }
 
 // A stored row: the store's own writing, read by the shared strict reader.

@@ -6,6 +6,8 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -173,6 +175,11 @@ struct StoreState {
     ZEBStoreError lastWrite;
     // A notice of the batch could not be kept (memory): the batch is undone.
     bool noticeLost = false;
+    // Inside CommitGroup: the tables that committed (their replaced rows are
+    // kept until the group is durable) and whether a write failed.
+    bool grouping = false;
+    bool groupFailed = false;
+    std::vector<StoreTable*> held;
 
     // Opened for reading only (readonly.cpp): no write reaches the file.
     // SQLite opens `sqlName` when set: the file immutable, or a private copy
@@ -298,13 +305,29 @@ class StoreTable : public IZEBCatalogTable {
         ZEBStoreError& why = m_store.lastWrite;
         try {
             why = ZEBStoreError();
+            if (m_store.grouping) {
+                // After a failed write the transaction may be gone: nothing
+                // more of the group may reach the file on its own.
+                if (m_store.groupFailed || sqlite3_get_autocommit(m_store.db)) {
+                    m_store.groupFailed = true;
+                    why.code = ZEBSTORE_IO;
+                    why.message = m_store.path + ": an earlier write of the group failed";
+                    return false;
+                }
+                // Kept until the group is durable or undone.
+                HoldKept(true);
+                if (std::find(m_store.held.begin(), m_store.held.end(), this) == m_store.held.end())
+                    m_store.held.push_back(this);
+            }
             if (own && !m_store.Begin(&why)) return false;
             bool ok = Write(changed, rows, &why);
             if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
             if (own && ok) m_storedUsed = CountCommitted;
+            if (!ok && m_store.grouping) m_store.groupFailed = true;
             return ok;
         } catch (...) {
             if (own) m_store.Rollback();
+            if (m_store.grouping) m_store.groupFailed = true;
             why.code = ZEBSTORE_NO_MEMORY;
             return false;
         }

@@ -196,6 +196,66 @@ bool IZEBStore::CommitTables(const std::vector<IZEBCatalogTable*>& tables, std::
     return ok;
 }
 
+bool IZEBStore::CommitGroup(const std::function<bool()>& work, ZEBStoreError* error) {
+    std::vector<StoreState::Notice> notices;
+    bool ok = true;
+    {
+        CJXGuard guard(Lock());
+        Impl& s = *m_impl;
+        if (s.batching) return Fail(error, ZEBSTORE_BAD_ARGUMENT, s.path + ": a group inside a group");
+        // Puts every table of the group back as it was before it.
+        auto undo = [&s] {
+            s.batching = s.grouping = false;
+            s.Rollback();
+            for (StoreTable* t : s.held) {
+                t->RestoreKept();
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            s.held.clear();
+            s.notices.clear();
+            s.noticeLost = s.groupFailed = false;
+        };
+        try {
+            if (!s.Begin(error)) return false;
+            s.batching = s.grouping = true;
+            s.groupFailed = s.noticeLost = false;
+            s.notices.clear();
+            s.held.clear();
+            bool done = false;
+            try {
+                done = work();
+            } catch (...) {
+                done = false;
+            }
+            s.batching = s.grouping = false;
+            if (s.groupFailed)
+                ok = Fail(error, s.lastWrite.code != ZEBSTORE_OK ? s.lastWrite.code : ZEBSTORE_IO,
+                          s.lastWrite.message.empty() ? s.path + ": cannot write" : s.lastWrite.message);
+            else if (s.noticeLost)
+                ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+            else if (!done)
+                ok = Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": a commit of the group failed; none stands");
+            if (ok) ok = s.Commit(error);
+            if (!ok) {
+                undo();
+                return false;
+            }
+            for (StoreTable* t : s.held) {
+                t->DropKept();
+                t->HoldKept(false);
+            }
+            s.held.clear();
+            notices.swap(s.notices);
+        } catch (...) {
+            undo();
+            return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
+        }
+    }  // the lock is left before anyone is told
+    for (StoreState::Notice& n : notices) n.table->Notify(n.id, &n.result, n.marks.data());
+    return true;
+}
+
 bool IZEBStore::Rows(const IZEBCatalogEntry& entry, unsigned int id, Json::Value& rows, ZEBStoreError* error) {
     try {
         CJXGuard guard(Lock());

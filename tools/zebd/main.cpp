@@ -154,10 +154,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Event IDs continue across restarts: each run takes the next epoch,
+    // kept beside the store (a store in memory starts at epoch 1 each time).
+    std::uint64_t epoch = 1;
+    if (opt.store != ":memory:" && !zebd::History::NextEpoch(opt.store + ".events", epoch, error)) {
+        std::fprintf(stderr, "zebd: %s\n", error.c_str());
+        return 1;
+    }
+    zebd::History history(opt.eventHistory, epoch);
     zebd::EventHub hub;
     int result = 0;
     {
         zebd::Tables tables(*store, hub);
+        tables.SetHistory(&history);
         if (!tables.Attach(channels, rows, error)) {
             std::fprintf(stderr, "zebd: %s\n", error.c_str());
             return 1;
@@ -190,6 +199,7 @@ int main(int argc, char** argv) {
         settings.token = token;
         settings.loopback = loopback;
         settings.maxBody = opt.maxBody;
+        settings.history = &history;
         zebd::Service service(tables, commands, hub, web, settings);
         service.Install(*server);
 

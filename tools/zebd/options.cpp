@@ -15,7 +15,8 @@ namespace zebd {
 const char* const kUsage =
     "usage: zebd [--store DB] [--listen ADDR:PORT] [--token-file FILE] [--web DIR]\n"
     "            [--config FILE] [--channels N] [--threads N] [--max-body BYTES]\n"
-    "            [--command-timeout-ms MS] [--tls-cert FILE --tls-key FILE]\n"
+    "            [--command-timeout-ms MS] [--event-history N]\n"
+    "            [--tls-cert FILE --tls-key FILE]\n"
     "\n"
     "The configuration service: the tables of every catalogue record kept in a\n"
     "store, served as an HTTP JSON API on a loopback address by default.\n"
@@ -35,6 +36,8 @@ const char* const kUsage =
     "  --threads N           HTTP worker threads (default 96)\n"
     "  --max-body BYTES      largest request body (default 16 MiB)\n"
     "  --command-timeout-ms  time-out of a typed command (default 5000)\n"
+    "  --event-history N     commit events kept for event streams that resume\n"
+    "                        with Last-Event-ID (default 1024; 0 to 1000000)\n"
     "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM)\n"
     "  -h, --help            this text\n";
 
@@ -154,6 +157,8 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.maxBody = static_cast<std::size_t>(n);
         } else if (arg == "--command-timeout-ms" && Number(value, 1, 3600000, n)) {
             out.commandTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--event-history" && Number(value, 0, 1000000, n)) {
+            out.eventHistory = static_cast<std::size_t>(n);
         } else if (arg == "--command-delay-ms" && Number(value, 0, 3600000, n)) {
             out.commandDelayMs = static_cast<int>(n);
         } else {

@@ -20,6 +20,7 @@ struct Options {
     int commandTimeoutMs = 5000;
     int commandDelayMs = 0;     // test aid: each command waits this long before it runs
     std::size_t maxBody = 16u << 20;
+    std::size_t eventHistory = 1024;  // commit events kept for streams that resume
     std::string tlsCert, tlsKey;
 };
 

@@ -362,7 +362,7 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     const bool get = m == "GET" || m == "HEAD";
     if (seg.size() < 3 || seg.size() > 4) return SendError(res, 404, StatusMessage(404));
     Tables::Table* t = m_tables.Find(seg[2]);
-    if (t == nullptr) return SendError(res, 404, "unknown record type " + seg[2]);
+    if (t == nullptr) return Send(res, 404, Tables::NoTable(seg[2]));
     const std::string type = seg[2];
     const std::string ifMatch = req.get_header_value("If-Match");
     // A row is read in the record's own JSON form: an object, or for a few
@@ -482,29 +482,57 @@ void Service::Profile(const httplib::Request& req, httplib::Response& res, const
     Send(res, 200, body);
 }
 
-void Service::Events(const httplib::Request&, httplib::Response& res) {
+void Service::Events(const httplib::Request& req, httplib::Response& res) {
     // Subscribed before the answer starts, so every commit after the first
     // bytes of the stream is in it.
     auto sub = m_hub.Subscribe();
     EventHub* hub = &m_hub;
+    // A stream that resumes (Last-Event-ID) first gets what it missed, or a
+    // "resync" when the history cannot tell; the history is read after
+    // subscribing, so that nothing falls between the two, and queued events
+    // it already covers are skipped.
+    const History* history = m_settings.history;
+    auto first = std::make_shared<std::string>("retry: 1000\n: subscribed\n\n");
+    auto skip = std::make_shared<std::uint64_t>(0);
+    auto format = [history](const EventHub::Event& e) {
+        const std::string id = history != nullptr ? history->Id(e.seq) : std::to_string(e.seq);
+        return "id: " + id + "\nevent: commit\ndata: " + e.data + "\n\n";
+    };
+    const std::string last = req.get_header_value("Last-Event-ID");
+    if (history != nullptr && !last.empty()) {  // an empty one names no event
+        const History::Replay replay = history->After(last);
+        *skip = replay.lastSeq;
+        if (replay.resync) {
+            Json::Value why(Json::objectValue);
+            why["reason"] = replay.reason;
+            // Echoed only when it is a number, never other text a client sent.
+            if (last.size() <= 20 && last.find_first_not_of("0123456789") == std::string::npos)
+                why["lastEventId"] = last;
+            // The ID to resume from once the tables are read again.
+            *first += "id: " + history->Id(replay.lastSeq) + "\nevent: resync\ndata: " + Compact(why) + "\n\n";
+        } else {
+            for (const EventHub::Event& e : replay.events) *first += format(e);
+        }
+    }
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Accel-Buffering", "no");
     auto started = std::make_shared<bool>(false);
     auto idle = std::make_shared<int>(0);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [sub, started, idle](size_t, httplib::DataSink& sink) {
+        [sub, started, idle, first, skip, format](size_t, httplib::DataSink& sink) {
             if (!*started) {
                 *started = true;
-                static const std::string hello = "retry: 1000\n: subscribed\n\n";
-                return sink.write(hello.data(), hello.size());
+                const bool ok = sink.write(first->data(), first->size());
+                first->clear();
+                return ok;
             }
             EventHub::Event e;
             switch (sub->Pop(e, std::chrono::milliseconds(1000))) {
                 case EventHub::Subscriber::Next::Event: {
                     *idle = 0;
-                    const std::string text =
-                        "id: " + std::to_string(e.seq) + "\nevent: commit\ndata: " + e.data + "\n\n";
+                    if (e.seq <= *skip) return true;  // sent in the replay already
+                    const std::string text = format(e);
                     return sink.write(text.data(), text.size());
                 }
                 case EventHub::Subscriber::Next::Timeout: {

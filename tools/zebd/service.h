@@ -45,6 +45,7 @@ class Service {
         bool loopback = true;   // Host headers are checked against the loopback names
         int port = 0;           // the port served on, for those names
         std::size_t maxBody = 16u << 20;
+        History* history = nullptr;  // for streams that resume (Last-Event-ID)
     };
 
     Service(Tables& tables, Commands& commands, EventHub& hub, const WebFiles& web, const Settings& settings);

@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -70,12 +71,18 @@ struct Tables::Table : IZEBCatalogTableListener {
     IZEBCatalogTable* table = nullptr;
     int count = 0;
     bool arrayRows = false;
+    // The record's schema, made once: every PUT's rows are checked against it.
+    Json::Value schema;
+    bool hasSchema = false;
 
     // The committed rows as answers give them, made once per commit rather
     // than once per read. Null when they could not be made (memory): then
     // readers make their own.
     std::mutex snapMutex;
     std::shared_ptr<const Snapshot> snap;
+    // The states a group committed, oldest first, each waiting for the
+    // notice of its commit (which comes once the group is durable).
+    std::deque<std::shared_ptr<const Snapshot>> pending;
 
     std::shared_ptr<const Snapshot> Refresh() {
         auto s = std::make_shared<Snapshot>();
@@ -90,8 +97,27 @@ struct Tables::Table : IZEBCatalogTableListener {
         return s;
     }
 
-    void OnTableCommit(IZEBCatalogTable*, int id, int*, const u8* changed) override {
-        const auto s = Refresh();
+    void OnTableCommit(IZEBCatalogTable* t, int id, int* result, const u8* changed) override {
+        // Told by the store after a commit stood: nothing may be thrown back.
+        try {
+            Tell(t, id, result, changed);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(snapMutex);
+            snap.reset();  // readers make their own; the event is lost with the memory
+        }
+    }
+
+    void Tell(IZEBCatalogTable*, int id, int*, const u8* changed) {
+        std::shared_ptr<const Snapshot> s;
+        {
+            std::lock_guard<std::mutex> lock(snapMutex);
+            if (!pending.empty()) {
+                s = pending.front();
+                pending.pop_front();
+                snap = s;
+            }
+        }
+        if (!s) s = Refresh();
         const std::string etag = s ? s->etag : "\"\"";
         IZEBCatalogTable* t = table;
         std::string list;
@@ -99,9 +125,15 @@ struct Tables::Table : IZEBCatalogTableListener {
         for (int i = 0; changed != nullptr && i < marks; ++i)
             if (changed[i]) list += (list.empty() ? "" : ",") + std::to_string(i);
         const std::string type = entry->Name();
+        History* history = owner->m_history;
         owner->m_hub.Publish([&](std::uint64_t seq) {
-            return "{\"seq\":" + std::to_string(seq) + ",\"type\":\"" + type + "\",\"id\":" + std::to_string(id) +
-                   ",\"rows\":[" + list + "],\"etag\":" + Compact(Json::Value(etag)) + "}";
+            const std::uint64_t number = history != nullptr ? history->Number(seq) : seq;
+            std::string data = "{\"seq\":" + std::to_string(number) + ",\"type\":\"" + type +
+                               "\",\"id\":" + std::to_string(id) + ",\"rows\":[" + list +
+                               "],\"etag\":" + Compact(Json::Value(etag)) + "}";
+            // Kept in publish order: the hub's lock is held here.
+            if (history != nullptr) history->Add(seq, data);
+            return data;
         });
     }
 };
@@ -109,14 +141,30 @@ struct Tables::Table : IZEBCatalogTableListener {
 bool PerChannel(const std::string& type) { return ChannelTypes().count(type) != 0; }
 
 std::string Compact(const Json::Value& v) {
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["emitUTF8"] = true;
-        b["commentStyle"] = "None";
-        return b;
-    }();
-    return Json::writeString(builder, v);
+    // One writer and stream per thread: making a writer reads its settings
+    // from a JSON object, which cost as much as writing a small row.
+    struct Writer {
+        std::unique_ptr<Json::StreamWriter> writer;
+        std::ostringstream out;
+        Writer() {
+            Json::StreamWriterBuilder b;
+            b["indentation"] = "";
+            b["emitUTF8"] = true;
+            b["commentStyle"] = "None";
+            writer.reset(b.newStreamWriter());
+        }
+    };
+    thread_local Writer w;
+    w.out.str(std::string());
+    w.out.clear();
+    try {
+        w.writer->write(v, &w.out);
+    } catch (...) {
+        w.out.str(std::string());
+        w.out.clear();
+        throw;
+    }
+    return w.out.str();
 }
 
 std::string ETagOf(const std::string& text) {
@@ -206,9 +254,9 @@ bool Tables::Attach(int channels, const std::map<std::string, int>& rows, std::s
             return false;
         }
         t->count = t->table->GetCount();
-        Json::Value schema;
-        if (e.Schema(schema)) {
-            const Json::Value& kind = schema["type"];
+        if (e.Schema(t->schema)) {
+            t->hasSchema = true;
+            const Json::Value& kind = t->schema["type"];
             t->arrayRows = kind == "array" || (kind.isArray() && !kind.empty() && kind[0] == "array");
         }
         t->Refresh();
@@ -264,107 +312,261 @@ bool Tables::Committed(Table& t, Json::Value& rows, std::string& text, std::stri
     return true;
 }
 
-Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::string& ifMatch, bool dryRun,
-                              int onlyRow) {
+// A PUT or a dry run on its way: its input, what checking it found, and
+// its outcome once decided.
+struct Tables::Job {
+    Table* table = nullptr;
+    const Json::Value* input = nullptr;  // the rows, or the one row
+    const std::string* ifMatch = nullptr;
+    int onlyRow = -1;
+    bool refused = false;  // a row that cannot be read: out.error says why
+    Json::Value refusal;
     Outcome out;
-    std::lock_guard<std::mutex> lock(m_write);
-    Json::Value current;
-    std::string text;
-    if (!Committed(t, current, text, out.etag)) {
-        out.status = 503;
-        out.error = Error("out of memory");
-        return out;
-    }
-    if (!ifMatch.empty() && !Matches(ifMatch, out.etag)) {
-        out.status = 412;
-        out.error = Error("the table changed: If-Match does not name its current ETag");
-        out.error["etag"] = out.etag;
-        return out;
-    }
+    // The state the PUT left (or found, when it changed nothing): its rows
+    // are copied into the answer by the caller, outside the group.
+    std::shared_ptr<const Snapshot> result;
+    bool done = false;
+    // Woken when done, or when it is the first in the queue as the
+    // committer finishes (then it commits next): no one else is woken.
+    std::condition_variable wake;
+};
 
-    // The rows to read: all given ones, or the committed rows with one replaced
-    // (a row still in use: another request may have shortened the table).
-    Json::Value rows = input;
-    if (onlyRow >= 0 && onlyRow >= static_cast<int>(current.size())) {
-        out.status = 404;
-        out.error = Error("no row " + std::to_string(onlyRow) + " (the table has " + std::to_string(current.size()) +
-                          " rows in use)");
-        return out;
-    }
-    if (onlyRow >= 0) {
-        rows = current;
-        rows[onlyRow] = input;
-    }
-    for (Json::ArrayIndex i = 0; i < rows.size(); ++i) {
-        if (onlyRow >= 0 && static_cast<int>(i) != onlyRow) continue;
-        if (static_cast<int>(i) >= t.count) {
+// Checks the given rows as a device reads them; needs no lock, so that
+// PUTs are checked in parallel before they queue.
+void Tables::Prepare(Job& job) {
+    const Table& t = *job.table;
+    const Json::Value& input = *job.input;
+    const Json::ArrayIndex n = job.onlyRow >= 0 ? 1 : input.size();
+    for (Json::ArrayIndex k = 0; k < n; ++k) {
+        const int i = job.onlyRow >= 0 ? job.onlyRow : static_cast<int>(k);
+        const Json::Value& row = job.onlyRow >= 0 ? input : input[k];
+        if (i >= t.count) {
+            if (job.onlyRow >= 0) return;  // no such row: told once the rows in use are known
             Json::Value f(Json::objectValue);
             f["path"] = "";
             f["pointer"] = "";
             f["kind"] = "extra-element";
             f["message"] = "row " + std::to_string(i) + " is beyond the table's " + std::to_string(t.count) +
                            " rows; ignored";
-            f["row"] = static_cast<int>(i);
-            out.findings.append(f);
+            f["row"] = i;
+            job.out.findings.append(f);
             continue;
         }
         std::vector<zebcheck::Finding> found;
         std::string why;
-        if (!zebcheck::CheckRecord(*t.entry, rows[i], found, &why)) {
-            out.status = 400;
-            out.error = Error(why.empty() ? "a row that cannot be read" : why);
-            out.error["path"] = "rows[" + std::to_string(i) + "]";
-            out.error["pointer"] = "/rows/" + std::to_string(i);
-            return out;
+        const bool read = t.hasSchema ? zebcheck::CheckRecord(*t.entry, t.schema, row, found, &why)
+                                      : zebcheck::CheckRecord(*t.entry, row, found, &why);
+        if (!read) {
+            job.refused = true;
+            job.refusal = Error(why.empty() ? "a row that cannot be read" : why);
+            job.refusal["path"] = "rows[" + std::to_string(i) + "]";
+            job.refusal["pointer"] = "/rows/" + std::to_string(i);
+            return;
         }
         for (const zebcheck::Finding& f : found) {
             Json::Value j = zebcheck::ToJson(f);
-            j["row"] = static_cast<int>(i);
-            out.findings.append(j);
+            j["row"] = i;
+            job.out.findings.append(j);
         }
+    }
+}
+
+// The checks that depend on the table's state `current`: If-Match, the row
+// asked, then the rows' own check. True when the change may go ahead, with
+// the rows to set when it replaces the whole table.
+bool Tables::Decide(Job& job, const std::shared_ptr<const Snapshot>& current, Json::Value& rows) {
+    Outcome& out = job.out;
+    out.etag = current->etag;
+    if (!job.ifMatch->empty() && !Matches(*job.ifMatch, out.etag)) {
+        out.status = 412;
+        out.error = Error("the table changed: If-Match does not name its current ETag");
+        out.error["etag"] = out.etag;
+        return false;
+    }
+    // One row replaced among the committed ones, if it is still in use
+    // (another request may have shortened the table).
+    const int onlyRow = job.onlyRow;
+    if (onlyRow >= 0 && onlyRow >= static_cast<int>(current->rows.size())) {
+        out.status = 404;
+        out.error = Error("no row " + std::to_string(onlyRow) + " (the table has " +
+                          std::to_string(current->rows.size()) + " rows in use)");
+        return false;
+    }
+    if (job.refused) {
+        out.status = 400;
+        out.error = job.refusal;
+        return false;
+    }
+    if (onlyRow < 0) rows = *job.input;  // one row is read on its own
+    return true;
+}
+
+Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::string& ifMatch, bool dryRun,
+                              int onlyRow) {
+    Job job;
+    job.table = &t;
+    job.input = &input;
+    job.ifMatch = &ifMatch;
+    job.onlyRow = onlyRow;
+    Prepare(job);
+    if (!dryRun) {
+        // Queue, and commit the queue when no one else is committing.
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(&job);
+        while (!job.done) {
+            if (m_committing) {
+                job.wake.wait(lock);
+                continue;
+            }
+            m_committing = true;
+            std::vector<Job*> group;
+            const std::size_t n = m_queue.size() < kMaxGroup ? m_queue.size() : kMaxGroup;
+            group.assign(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+            lock.unlock();
+            try {
+                CommitJobs(group);
+            } catch (...) {
+                // Memory ran out outside the store's transaction: what was
+                // not answered yet is refused, and the queue goes on.
+                for (Job* j : group)
+                    if (j->out.status == 200 && !j->result) j->out.status = 503;
+            }
+            lock.lock();
+            m_committing = false;
+            for (Job* j : group) {
+                j->done = true;
+                if (j != &job) j->wake.notify_one();
+            }
+            if (!m_queue.empty()) m_queue.front()->wake.notify_one();  // the next committer
+        }
+        lock.unlock();
+        if (job.out.status == 200 && job.result)
+            job.out.rows = onlyRow >= 0 ? job.result->rows[onlyRow] : job.result->rows;
+        return job.out;
     }
 
-    IZEBCatalogTable& table = *t.table;
-    table.SetTable(rows);
-    if (dryRun) {
-        out.rows = Json::Value(Json::arrayValue);
-        const int used = table.GetCountUsed();
-        bool ok = true;
-        for (int i = 0; i < used && ok; ++i) {
-            Json::Value row;
-            ok = t.entry->WriteLossless(row, table.GetRow(i), table.GetDefaultRow(i));
-            out.rows.append(row);
-        }
-        table.Update(-1);
-        if (!ok) {
-            out.status = 503;
-            out.error = Error("out of memory");
-        }
-        if (onlyRow >= 0 && ok) out.rows = out.rows[onlyRow];
-        return out;
-    }
-    const int result = table.Commit(-1, 0);
-    if (result & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_NOMEMORY)) {
-        table.Update(-1);
-        if (result & ZEBCFG_TABLE_INVALID) {
-            out.status = 409;
-            out.error = Error("the rows failed validation; nothing was committed");
-        } else {
-            out.status = 503;
-            out.error = Error(result & ZEBCFG_TABLE_NOTSTORED
-                                  ? "the rows could not be stored; nothing was committed (" + NotStored(m_store) + ")"
-                                  : "out of memory; nothing was committed");
-        }
-        out.error["result"] = result;
-        return out;
-    }
-    if (!Committed(t, out.rows, text, out.etag)) {
+    Outcome& out = job.out;
+    std::lock_guard<std::mutex> lock(m_write);
+    const auto current = Current(t);
+    Json::Value rows;
+    if (!current) {
         out.status = 503;
         out.error = Error("out of memory");
         return out;
     }
-    if (onlyRow >= 0) out.rows = out.rows[onlyRow];
+    if (!Decide(job, current, rows)) return out;
+    IZEBCatalogTable& table = *t.table;
+    table.SetTable(rows);
+    out.rows = Json::Value(Json::arrayValue);
+    const int used = table.GetCountUsed();
+    bool ok = true;
+    for (int i = 0; i < used && ok; ++i) {
+        Json::Value row;
+        ok = t.entry->WriteLossless(row, table.GetRow(i), table.GetDefaultRow(i));
+        out.rows.append(row);
+    }
+    table.Update(-1);
+    if (!ok) {
+        out.status = 503;
+        out.error = Error("out of memory");
+    }
+    if (onlyRow >= 0 && ok) out.rows = out.rows[onlyRow];
     return out;
+}
+
+void Tables::CommitJobs(const std::vector<Job*>& jobs) {
+    std::lock_guard<std::mutex> lock(m_write);
+    // Each table's state as the PUTs of the group before left it.
+    std::map<Table*, std::shared_ptr<const Snapshot>> state;
+    auto work = [&]() -> bool {
+        for (Job* job : jobs) {
+            Table& t = *job->table;
+            Outcome& out = job->out;
+            const auto it = state.find(&t);
+            const std::shared_ptr<const Snapshot> current = it != state.end() ? it->second : Current(t);
+            Json::Value rows;
+            if (!current) {
+                out.status = 503;
+                out.error = Error("out of memory");
+                continue;
+            }
+            if (!Decide(*job, current, rows)) continue;
+
+            IZEBCatalogTable& table = *t.table;
+            // One row is read onto its working row and committed alone (the
+            // others are the committed ones already): checking and storing
+            // it costs one row, not the table's.
+            const int only = job->onlyRow;
+            if (only >= 0) {
+                Json::Value row = *job->input;  // reading changes the JSON it reads
+                table.SetState(1);
+                table.ExchangeRow(row, only);
+            } else {
+                table.SetTable(rows);
+            }
+            // Whether the commit changes anything, as Commit decides it: only
+            // a change is committed and told.
+            bool change = table.GetCountUsed() != table.GetCountCommitted();
+            if (only >= 0 && !change) change = !table.IsRowUnchanged(only);
+            for (int i = 0, n = table.GetCount(); only < 0 && !change && i < n; ++i) change = !table.IsRowUnchanged(i);
+            const int result = table.Commit(only >= 0 ? only : -1, 0);
+            if (result & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_NOMEMORY)) {
+                table.Update(-1);
+                if (result & ZEBCFG_TABLE_INVALID) {
+                    out.status = 409;
+                    out.error = Error("the rows failed validation; nothing was committed");
+                    out.error["result"] = result;
+                    continue;
+                }
+                return false;  // the group cannot stand
+            }
+            std::shared_ptr<const Snapshot> now = current;
+            if (change) {
+                auto made = std::make_shared<Snapshot>();
+                if (!table.GetCommitted(made->rows)) return false;
+                made->text = Compact(made->rows);
+                made->etag = ETagOf(made->text);
+                now = made;
+                state[&t] = now;
+                std::lock_guard<std::mutex> l(t.snapMutex);
+                t.pending.push_back(now);
+            }
+            out.etag = now->etag;
+            job->result = now;
+        }
+        return true;
+    };
+    ZEBStoreError err;
+    if (m_store.CommitGroup(work, &err)) {
+        // Every state waited for its notice, told before CommitGroup
+        // returned; none may be left for a later commit to take as its own.
+        for (Job* job : jobs) {
+            std::lock_guard<std::mutex> l(job->table->snapMutex);
+            job->table->pending.clear();
+        }
+        return;
+    }
+
+    // Nothing of the group stands: every table is as before it, its working
+    // rows too, and every PUT that was not refused for its own rows is told,
+    // with the store's reason (told in the log too).
+    LogNotStored(err);
+    const std::string reason = err.message.empty() ? "the store could not write" : err.message;
+    for (Job* job : jobs) {
+        Table& t = *job->table;
+        {
+            std::lock_guard<std::mutex> l(t.snapMutex);
+            t.pending.clear();
+        }
+        t.table->Update(-1);
+        Outcome& out = job->out;
+        if (out.status == 400) continue;
+        out.status = 503;
+        out.error = Error("the rows could not be stored; nothing was committed (" + reason + ")");
+        job->result.reset();
+        out.etag.clear();
+    }
 }
 
 Tables::Outcome Tables::Put(Table& t, const Json::Value& rows, const std::string& ifMatch, bool dryRun) {
@@ -372,8 +574,8 @@ Tables::Outcome Tables::Put(Table& t, const Json::Value& rows, const std::string
 }
 
 Tables::Outcome Tables::PutRow(Table& t, int row, const Json::Value& value, const std::string& ifMatch) {
-    // Whether the row is in use is asked under the write lock, in Apply: a
-    // commit running meanwhile changes the number of rows in use.
+    // Whether the row is in use is asked when the PUT is applied: a commit
+    // before it changes the number of rows in use.
     if (row < 0) {
         Outcome out;
         out.status = 404;
@@ -421,12 +623,64 @@ bool Tables::Export(Json::Value& profile, std::string& error) {
     return true;
 }
 
+Json::Value Tables::NoTable(const std::string& type) {
+    Json::Value e = Error("unknown record type " + type);
+    Json::Value f(Json::objectValue);
+    f["path"] = "";
+    f["pointer"] = "";
+    f["kind"] = "bad-table";
+    f["message"] = "this service has no table of " + type;
+    e["findings"].append(f);
+    return e;
+}
+
+// The tables of a profile that name a record the catalogue knows but a table
+// this service does not serve (it serves table 0 of each record): a store
+// would keep them where no request can reach them. Findings of kind
+// "bad-table" for each; true when there is one.
+bool Tables::UnknownTables(const Json::Value& profile, Json::Value& findings) {
+    if (!profile.isObject() || !profile["tables"].isArray()) return false;
+    bool any = false;
+    const Json::Value& tables = profile["tables"];
+    for (Json::ArrayIndex k = 0; k < tables.size(); ++k) {
+        const Json::Value& t = tables[k];
+        if (!t.isObject() || !t["type"].isString() || !t["id"].isIntegral()) continue;
+        const IZEBCatalogEntry* e = IZEBCatalog::Find(t["type"].asCString());
+        if (e == nullptr) continue;  // the store's own reading names it
+        const bool served = Find(e->Name()) != nullptr && t["id"].asLargestInt() == 0;
+        if (served) continue;
+        Json::Value f(Json::objectValue);
+        f["path"] = "tables[" + std::to_string(k) + "].id";
+        f["pointer"] = "/tables/" + std::to_string(k) + "/id";
+        f["kind"] = "bad-table";
+        f["message"] = std::string("this service has no ") + e->Name() + " table " +
+                       std::to_string(t["id"].asLargestInt()) + " (it serves table 0 of each record)";
+        f["type"] = e->Name();
+        f["id"] = t["id"];
+        findings.append(f);
+        any = true;
+    }
+    return any;
+}
+
 Tables::Outcome Tables::Import(const Json::Value& profile, bool dryRun) {
     Outcome out;
     std::lock_guard<std::mutex> lock(m_write);
     ZEBStoreError err;
     Json::Value findings(Json::arrayValue);
-    const bool ok = dryRun ? m_store.CheckProfile(profile, &findings, &err) : m_store.Import(profile, &findings, &err);
+    Json::Value unserved(Json::arrayValue);
+    bool ok;
+    if (UnknownTables(profile, unserved)) {
+        // Refused whole, with what reading the rest finds as well.
+        m_store.CheckProfile(profile, &findings, &err);
+        for (const Json::Value& f : unserved) findings.append(f);
+        err.code = ZEBSTORE_BAD_PROFILE;
+        err.message = "profile: " + unserved[0]["path"].asString() + ": " + unserved[0]["message"].asString() +
+                      "; nothing was applied";
+        ok = false;
+    } else {
+        ok = dryRun ? m_store.CheckProfile(profile, &findings, &err) : m_store.Import(profile, &findings, &err);
+    }
     if (findings.isArray()) out.findings = findings;
     if (!ok) {
         if (err.code != ZEBSTORE_BAD_PROFILE && !dryRun) LogNotStored(err);

@@ -6,14 +6,25 @@
 // run, a reset, a profile import, a typed command) runs under one write
 // lock, so commits, and the events told of them, follow one order. Reads
 // take no write lock: they read the committed rows under the tables' lock.
+//
+// Group commit: the rows of a PUT are checked on the caller's thread, then
+// the PUT waits in a queue. The first waiting caller becomes the committer:
+// it takes every PUT already queued (none is waited for) and applies them
+// in queue order in one store transaction (IZEBStore::CommitGroup), each
+// with its own If-Match check against the state the PUTs before it left,
+// its own ETag and its own event; a PUT refused (If-Match, validation)
+// changes nothing. Every caller is answered once the group is durable; when
+// it cannot be made durable, no PUT of the group stands.
 #ifndef ZEBD_TABLES_H
 #define ZEBD_TABLES_H
 
 #include "events.h"
+#include "history.h"
 
 #include <ZEBStore.h>
 #include <json/value.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,7 +92,11 @@ class Tables {
     Outcome PutRow(Table& t, int row, const Json::Value& value, const std::string& ifMatch);
     // Factory reset of one type, or of all (t null).
     Outcome Reset(Table* t);
-    // Profile export / import / check.
+    // The error object of a request naming a record type the service has no
+    // table of, with a finding of kind "bad-table".
+    static Json::Value NoTable(const std::string& type);
+    // Profile export / import / check. A profile naming a table the service
+    // does not serve is refused whole, with a "bad-table" finding for it.
     bool Export(Json::Value& profile, std::string& error);
     Outcome Import(const Json::Value& profile, bool dryRun);
 
@@ -93,13 +108,28 @@ class Tables {
     int WriteRecord(const std::string& type, int row, const void* rec);
 
     IZEBStore& Store() { return m_store; }
+    // Where every commit event is kept as well as published (none: not kept).
+    void SetHistory(History* history) { m_history = history; }
+
+    // Most PUTs one group commits.
+    static constexpr std::size_t kMaxGroup = 256;
 
  private:
+    struct Job;
     Outcome Apply(Table& t, const Json::Value& rows, const std::string& ifMatch, bool dryRun, int onlyRow);
+    void Prepare(Job& job);
+    bool Decide(Job& job, const std::shared_ptr<const Snapshot>& current, Json::Value& rows);
+    void CommitJobs(const std::vector<Job*>& jobs);
+    bool UnknownTables(const Json::Value& profile, Json::Value& findings);
 
     IZEBStore& m_store;
     EventHub& m_hub;
+    History* m_history = nullptr;
     std::mutex m_write;
+    // PUTs waiting for a committer, and whether one is at work.
+    std::mutex m_queueMutex;
+    std::vector<Job*> m_queue;
+    bool m_committing = false;
     std::vector<std::unique_ptr<Table>> m_tables;
     std::map<std::string, Table*> m_byName;
 };
