@@ -124,3 +124,36 @@ TEST_F(ZebdCatalog, RowsAndTheProfileRecheckClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text that is no address is a "format" warning in the PUT and check
+// answers and in a profile import, and is stored as given.
+TEST_F(ZebdCatalog, FormatFindingsInAnswersAndImports) {
+    Json::Value body(Json::objectValue);
+    body["rows"].append(Parse(R"({"BondIPv4": "999.1.1", "PrimaryDNS": "8.8.8.8"})"));
+    auto check = cli->Post("/api/config/ZEBCFG_NETWORK/check", Text(body), "application/json");
+    ASSERT_TRUE(check);
+    ASSERT_EQ(200, check->status) << check->body;
+    auto put = cli->Put("/api/config/ZEBCFG_NETWORK", Text(body), "application/json");
+    ASSERT_TRUE(put);
+    ASSERT_EQ(200, put->status) << put->body;
+    for (const std::string& answer : {check->body, put->body}) {
+        const Json::Value findings = Parse(answer)["findings"];
+        ASSERT_EQ(1u, findings.size()) << answer;
+        EXPECT_EQ("format", findings[0]["kind"].asString());
+        EXPECT_EQ("BondIPv4", findings[0]["path"].asString());
+        EXPECT_EQ("\"999.1.1\" is not an IPv4 address; a device stores it as given", findings[0]["message"].asString());
+    }
+    EXPECT_EQ("999.1.1", Get("/api/config/ZEBCFG_NETWORK")["rows"][0]["BondIPv4"].asString());
+
+    Json::Value profile = Get("/api/profile");
+    auto import = cli->Post("/api/profile/check", Text(profile), "application/json");
+    ASSERT_TRUE(import);
+    const Json::Value found = Parse(import->body)["findings"];
+    ASSERT_EQ(1u, found.size()) << import->body;
+    EXPECT_EQ("format", found[0]["kind"].asString());
+    EXPECT_EQ("ZEBCFG_NETWORK", found[0]["type"].asString());
+}
+
+}  // namespace
