@@ -164,15 +164,33 @@ TEST(Zebcfg, DiffComparesNormalizedForms) {
         differ.out);
 }
 
-TEST(Zebcfg, SchemaDescribesTheWrittenForm) {
+// "schema" gives what a file may hold, "schema --written" what a device
+// writes: the library's two schemas of the record, exactly.
+TEST(Zebcfg, SchemaGivesTheInputAndTheWrittenForm) {
     for (const char* type : {"ZEBCFG_SYS", "JXTIME_HMS", "JXMASK"}) {
-        const Result schema = RunTool({"schema", type});
-        EXPECT_EQ(0, schema.status);
-        Json::Value fromLibrary;
-        IZEBCatalog::Find(type)->Schema(fromLibrary);
-        EXPECT_EQ(zebtest::Compact(fromLibrary), zebtest::Compact(Parse(schema.out))) << type;
-        EXPECT_EQ("", zebtest::SchemaValidator::Validate(Parse(RunTool({"defaults", type}).out), fromLibrary)) << type;
+        SCOPED_TRACE(type);
+        const IZEBCatalogEntry* entry = IZEBCatalog::Find(type);
+        Json::Value input, written;
+        ASSERT_TRUE(entry->InputSchema(input) && entry->Schema(written));
+        const Result plain = RunTool({"schema", type});
+        const Result writtenForm = RunTool({"schema", "--written", type});
+        EXPECT_EQ(0, plain.status);
+        EXPECT_EQ(0, writtenForm.status);
+        EXPECT_EQ(zebtest::Compact(input), zebtest::Compact(Parse(plain.out)));
+        EXPECT_EQ(zebtest::Compact(written), zebtest::Compact(Parse(writtenForm.out)));
+        const Json::Value defaults = Parse(RunTool({"defaults", type}).out);
+        EXPECT_EQ("", zebtest::SchemaValidator::Validate(defaults, written));
+        EXPECT_EQ("", zebtest::SchemaValidator::Validate(defaults, input));
     }
+    // A partial file is what a device accepts: the input schema takes it,
+    // the written form does not.
+    const Json::Value partial = Parse(R"({"$schema": "urn:zebconfig:schema:ZEBCFG_SYS", "Video_std": 3})");
+    Json::Value input, written;
+    IZEBCatalog::Find("ZEBCFG_SYS")->InputSchema(input);
+    IZEBCatalog::Find("ZEBCFG_SYS")->Schema(written);
+    EXPECT_EQ("", zebtest::SchemaValidator::Validate(partial, input));
+    EXPECT_NE("", zebtest::SchemaValidator::Validate(partial, written));
+    EXPECT_EQ(2, RunTool({"defaults", "--written", "ZEBCFG_SYS"}).status);
     const Result compact = RunTool({"schema", "ZEBWORK_DAY", "--compact"});
     EXPECT_EQ(1, std::count(compact.out.begin(), compact.out.end(), '\n'));
 }
@@ -191,12 +209,12 @@ std::vector<Json::Value> JsonLines(const std::string& text) {
 // The same findings as text with places, as JSON lines and as SARIF; the
 // column counts characters, so "é" before a value is one.
 TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
-    const std::string file = WriteFile("{\"hostname\": \"h\u00e9\", \"Video_std\": 9,\n"
+    const std::string file = WriteFile("{\"info\": {\"Name\": \"\u00e9\"}, \"Video_std\": 9,\n"
                                        "  \"Stream\": \"rtsp://admin:Pa#ss1@10.0.0.5:554/live\"}");
     const Result text = RunTool({"check", "ZEBCFG_SYS", file});
     EXPECT_EQ(1, text.status);
     EXPECT_EQ(file + ":2:13: Stream: unknown member \"rtsp://admin:(hidden)@10.0.0.5:554/live\", ignored\n" +
-                  file + ":1:33: Video_std: 9 is outside 0..7, stored as 7\n",
+                  file + ":1:38: Video_std: 9 is outside 0..7, stored as 7\n",
               text.out);
     EXPECT_EQ("", text.err);
 
@@ -205,7 +223,7 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     const std::vector<Json::Value> lines = JsonLines(json.out);
     ASSERT_EQ(2u, lines.size());
     Json::Value expected = Parse(R"({"type": "ZEBCFG_SYS", "pointer": "/Video_std", "path": "Video_std",
-        "line": 1, "column": 33, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
+        "line": 1, "column": 38, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
         "before": 9, "after": 7, "level": "error"})");
     expected["file"] = file;
     EXPECT_EQ(zebtest::Compact(expected), zebtest::Compact(lines[1]));
@@ -233,7 +251,7 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     const Json::Value& physical = result["locations"][0]["physicalLocation"];
     EXPECT_EQ(file.substr(1), physical["artifactLocation"]["uri"].asString().substr(8));  // file:///...
     EXPECT_EQ(1, physical["region"]["startLine"].asInt());
-    EXPECT_EQ(33, physical["region"]["startColumn"].asInt());
+    EXPECT_EQ(38, physical["region"]["startColumn"].asInt());
     EXPECT_EQ("Video_std: 9 is outside 0..7, stored as 7", result["message"]["text"].asString());
     EXPECT_TRUE(run["invocations"][0]["executionSuccessful"].asBool());
 
