@@ -106,8 +106,9 @@ TEST(ZebcfgInput, InputWithMoreValuesThanAnyRecordIsRefused) {
               "refused\n",
               over.err);
     // Commas, colons and brackets within texts are no values.
+    // (A text member that holds no address: a host name would be a format finding.)
     EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS", "-"},
-                           "{\"hostname\": \"" + std::string(kValues, ',') + "\\\"[{:\"}").status);
+                           "{\"info\": {\"Name\": \"" + std::string(kValues, ',') + "\\\"[{:\"}}").status);
 }
 
 // JsonCpp ends the line of a member whose value is an object with "key" : .
