@@ -8,6 +8,7 @@
 
 #include "harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -350,6 +351,34 @@ TEST_F(ClientTest, EventsResumeAcrossServiceRestarts) {
     ASSERT_EQ(ZEBClient_GetRow(c(), "ZEBCFG_SYS", 0, &text, &e), ZEBCLIENT_OK) << e.message;
     Owned<char> row(text);
     EXPECT_EQ(Parse(row.get())["device_num"].asInt(), committed);
+}
+
+// The example programs do what they say against a real service.
+TEST_F(ClientTest, ExamplesRun) {
+    const std::string url = Url(m_zebd->Port());
+    const std::string token = m_dir + "/token";
+    const std::string out = m_dir + "/out.txt";
+    // follow_events waits for two commits while change_setting makes them.
+    const std::string follow = std::string(EXAMPLE_FOLLOW_EVENTS) + " " + url + " " + token + " 2 > " + out + " &";
+    ASSERT_EQ(std::system(follow.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const char* name : {"nvr-one", "nvr-two"}) {
+        const std::string cmd = std::string(EXAMPLE_CHANGE_SETTING) + " " + url + " " + token + " " + name + " >/dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    const std::string run = std::string(EXAMPLE_RUN_COMMAND) + " " + url + " " + token + " 0 >/dev/null";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    std::string text;
+    for (int i = 0; i < 100 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = zebdtest::ReadFile(out);
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.rfind("commit ", 0), 0u) << text;
+    char* row = nullptr;
+    ASSERT_EQ(ZEBClient_GetRow(c(), "ZEBCFG_SYS", 0, &row, nullptr), ZEBCLIENT_OK);
+    Owned<char> owned(row);
+    EXPECT_EQ(Parse(row)["hostname"].asString(), "nvr-two");
 }
 
 // A server that answers each connection with `answer` (raw bytes), slowly
