@@ -17,7 +17,8 @@
 struct ZEBClientTable {
     std::string type;
     std::string etag;
-    std::string json;  // the rows array
+    mutable std::string json;  // the rows array, written when first asked for
+    mutable bool hasJson = false;
     Json::Value rows{Json::arrayValue};
 };
 
@@ -113,13 +114,22 @@ ZEBClientStatus Call(ZEBClient* c, const char* method, const std::string& path, 
     return Ok(error);
 }
 
-bool FillTable(ZEBClientTable& t, const std::string& type, const Json::Value& rows, const std::string& etag) {
+// Takes the rows out of `rows` (left null).
+bool FillTable(ZEBClientTable& t, const std::string& type, Json::Value& rows, const std::string& etag) {
     if (!rows.isArray()) return false;
     t.type = type;
     t.etag = etag;
-    t.rows = rows;
-    t.json = zebclient::Compact(rows);
+    t.rows.swap(rows);
+    t.hasJson = false;
     return true;
+}
+
+const std::string& TableJson(const ZEBClientTable& t) {
+    if (!t.hasJson) {
+        t.json = zebclient::Compact(t.rows);
+        t.hasJson = true;
+    }
+    return t.json;
 }
 
 void FillFindings(ZEBClientResult& r, const Json::Value& findings) {
@@ -300,7 +310,14 @@ ZEBClientStatus ZEBClient_Schema(ZEBClient* c, const char* type, char** json, ZE
 void ZEBClientTable_Free(ZEBClientTable* t) { delete t; }
 const char* ZEBClientTable_Type(const ZEBClientTable* t) { return t != nullptr ? t->type.c_str() : ""; }
 const char* ZEBClientTable_ETag(const ZEBClientTable* t) { return t != nullptr ? t->etag.c_str() : ""; }
-const char* ZEBClientTable_Json(const ZEBClientTable* t) { return t != nullptr ? t->json.c_str() : "[]"; }
+const char* ZEBClientTable_Json(const ZEBClientTable* t) {
+    if (t == nullptr) return "[]";
+    try {
+        return TableJson(*t).c_str();
+    } catch (...) {
+        return "";
+    }
+}
 unsigned ZEBClientTable_Count(const ZEBClientTable* t) { return t != nullptr ? t->rows.size() : 0; }
 
 ZEBClientStatus ZEBClientTable_Record(const ZEBClientTable* t, unsigned row, void* rec, std::size_t size,
@@ -434,7 +451,7 @@ ZEBClientStatus ZEBClient_Update(ZEBClient* c, const char* type, ZEBClientMergeF
     ZEBClientTable* current = nullptr;
     ZEBClientStatus s = ZEBClient_Get(c, type, &current, error);
     if (s != ZEBCLIENT_OK) return s;
-    std::string rows = current->json, etag = current->etag;
+    std::string rows = ZEBClientTable_Json(current), etag = current->etag;
     ZEBClientTable_Free(current);
     for (int i = 0; i < tries; ++i) {
         char* next = merge(user, rows.c_str());
@@ -442,14 +459,14 @@ ZEBClientStatus ZEBClient_Update(ZEBClient* c, const char* type, ZEBClientMergeF
         ZEBClientResult* r = nullptr;
         s = ZEBClient_PutJson(c, type, next, etag.c_str(), &r, error);
         std::free(next);
-        if (s != ZEBCLIENT_CONFLICT || r == nullptr || r->table.json.empty() || !r->hasTable) {
+        if (s != ZEBCLIENT_CONFLICT || r == nullptr || !r->hasTable) {
             if (out != nullptr)
                 *out = r;
             else
                 ZEBClientResult_Free(r);
             return s;
         }
-        rows = r->table.json;
+        rows = ZEBClientTable_Json(&r->table);
         etag = r->table.etag;
         if (i + 1 == tries && out != nullptr) {
             *out = r;

@@ -33,10 +33,14 @@ ZEBClientStatus Ok(ZEBClientError* error) {
 
 bool ParseJson(const std::string& text, Json::Value& out) {
     try {
-        Json::CharReaderBuilder b;
-        Json::CharReaderBuilder::strictMode(&b.settings_);
-        b["stackLimit"] = 200;
-        std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+        // One strict reader a thread: building one costs more than a small answer.
+        thread_local std::unique_ptr<Json::CharReader> reader;
+        if (!reader) {
+            Json::CharReaderBuilder b;
+            Json::CharReaderBuilder::strictMode(&b.settings_);
+            b["stackLimit"] = 200;
+            reader.reset(b.newCharReader());
+        }
         std::string errors;
         return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
     } catch (...) {
