@@ -28,7 +28,7 @@ export function kindOf(s, key) {
   if (t.includes('array')) {
     if (s.prefixItems && s.prefixItems.length === 2 && /64-bit/.test(s.description || '')) return 'u64';
     if (s.prefixItems && s.prefixItems.length === 4 && s.prefixItems[1].maximum === 59) return 'time';
-    if (s.items && s.minItems != null && s.minItems === s.maxItems) return 'fixedarray';
+    if (s.items && s.maxItems != null && (s.minItems === s.maxItems || s['x-zeb-widget'] === 'list')) return 'fixedarray';
     return 'array';
   }
   if (t.includes('integer') && key === 'Workday' && s.maximum === 127) return 'workday';
@@ -345,7 +345,7 @@ function objectGroup(ctx, tokens, key, s, secret, legend = true) {
 // one-member objects as a numbered table.
 function fixedArray(ctx, tokens, key, s, secret) {
   const items = s.items;
-  const n = s.minItems;
+  const n = s.minItems ?? s.maxItems;
   const ik = kindOf(items);
   const props = items.properties ? Object.keys(items.properties) : [];
   const wrap = h('fieldset', { class: 'group array', 'data-ptr': ptrString(tokens) }, h('legend', { text: `${key} (${n})` }));
