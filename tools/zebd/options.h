@@ -21,6 +21,10 @@ struct Options {
     int commandDelayMs = 0;     // test aid: each command waits this long before it runs
     std::size_t maxBody = 16u << 20;
     std::string tlsCert, tlsKey;
+    std::string fleet;          // etcd endpoints of the fleet; "" = no agent
+    std::string deviceId;       // this device's ID in the fleet
+    std::string fleetPrefix = "/zebconfig/";
+    int fleetLeaseSeconds = 10;
 };
 
 // Parses argv into `out`. Returns 0 to go on, 1 when help or the version was
