@@ -332,10 +332,11 @@ bool Etcd::Watch(const std::string& prefix, bool prefixed, std::int64_t startRev
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, text.c_str());
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
-        // etcd sends progress notices every few minutes at most; a minute of
-        // silence on a watch with progress_notify means a dead member.
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+        // A quiet watch sends nothing for minutes; the kernel's keepalive
+        // probes find a member that went away without a word.
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 10L);
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 5L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWatch);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &w);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

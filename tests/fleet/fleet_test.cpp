@@ -43,7 +43,9 @@ std::pair<int, std::string> Shell(const std::string& cmd) {
 
 class Etcd3 {
  public:
-    explicit Etcd3(const std::string& dir) : m_dir(dir) {
+    // `extraHost`: an address of the test's own network namespace link that
+    // the members serve clients on too.
+    explicit Etcd3(const std::string& dir, const std::string& extraHost = "") : m_dir(dir), m_extra(extraHost) {
         for (int i = 0; i < 3; ++i) {
             m_client.push_back(FreePort());
             m_peer.push_back(FreePort());
@@ -59,11 +61,18 @@ class Etcd3 {
         return e;
     }
     std::string Url(int i) const { return "http://127.0.0.1:" + std::to_string(m_client[i]); }
+    std::string EndpointsOn(const std::string& host) const {
+        std::string e;
+        for (int i = 0; i < 3; ++i) e += (i ? "," : "") + std::string("http://") + host + ":" + std::to_string(m_client[i]);
+        return e;
+    }
     void Start(int i, bool fresh = false) {
         std::string cluster;
         for (int k = 0; k < 3; ++k)
             cluster += (k ? "," : "") + std::string("m") + std::to_string(k) + "=http://127.0.0.1:" + std::to_string(m_peer[k]);
         const std::string peer = "http://127.0.0.1:" + std::to_string(m_peer[i]);
+        const std::string listen =
+            Url(i) + (m_extra.empty() ? "" : ",http://" + m_extra + ":" + std::to_string(m_client[i]));
         m_pid[i] = ::fork();
         if (m_pid[i] == 0) {
             const int null = ::open("/dev/null", O_RDWR);
@@ -71,7 +80,7 @@ class Etcd3 {
             ::dup2(null, 2);
             const std::string name = "m" + std::to_string(i), data = m_dir + "/" + name;
             ::execlp("etcd", "etcd", "--name", name.c_str(), "--data-dir", data.c_str(), "--listen-client-urls",
-                     Url(i).c_str(), "--advertise-client-urls", Url(i).c_str(), "--listen-peer-urls", peer.c_str(),
+                     listen.c_str(), "--advertise-client-urls", Url(i).c_str(), "--listen-peer-urls", peer.c_str(),
                      "--initial-advertise-peer-urls", peer.c_str(), "--initial-cluster", cluster.c_str(),
                      "--initial-cluster-state", fresh ? "new" : "existing", "--initial-cluster-token", m_dir.c_str(),
                      "--heartbeat-interval", "50", "--election-timeout", "500", static_cast<char*>(nullptr));
@@ -95,17 +104,71 @@ class Etcd3 {
     }
 
  private:
-    std::string m_dir;
+    std::string m_dir, m_extra;
     std::vector<int> m_client, m_peer;
     pid_t m_pid[3] = {-1, -1, -1};
 };
 
+// A network namespace of the test's own, linked to this one by a veth pair:
+// an agent inside it reaches etcd at Host() until Cut() drops its traffic
+// with nftables, and again after Heal().
+class Namespace {
+ public:
+    Namespace() {
+        const int pid = static_cast<int>(::getpid());
+        m_name = "zebfleet" + std::to_string(pid);
+        m_a = "zfa" + std::to_string(pid % 1000000);
+        m_b = "zfb" + std::to_string(pid % 1000000);
+        const std::string net = "10." + std::to_string(64 + (pid / 256) % 64) + "." + std::to_string(pid % 256) + ".";
+        m_host = net + "1";
+        const std::string cmds[] = {
+            "ip netns add " + m_name,
+            "ip link add " + m_a + " type veth peer name " + m_b,
+            "ip link set " + m_b + " netns " + m_name,
+            "ip addr add " + m_host + "/30 dev " + m_a,
+            "ip link set " + m_a + " up",
+            "ip netns exec " + m_name + " ip addr add " + net + "2/30 dev " + m_b,
+            "ip netns exec " + m_name + " ip link set " + m_b + " up",
+            "ip netns exec " + m_name + " ip link set lo up",
+        };
+        for (const std::string& c : cmds)
+            if (Shell(c).first != 0) return;
+        m_ok = true;
+    }
+    ~Namespace() {
+        Shell("ip netns del " + m_name);
+        Shell("ip link del " + m_a);
+    }
+    bool Ok() const { return m_ok; }
+    const std::string& Name() const { return m_name; }
+    const std::string& Host() const { return m_host; }
+    bool Cut() {
+        return Shell("ip netns exec " + m_name + " nft add table inet zebfleet && ip netns exec " + m_name +
+                     " nft add chain inet zebfleet out '{ type filter hook output priority 0; }' && ip netns exec " +
+                     m_name + " nft add rule inet zebfleet out ip daddr " + m_host + " drop")
+                   .first == 0;
+    }
+    bool Heal() { return Shell("ip netns exec " + m_name + " nft delete table inet zebfleet").first == 0; }
+
+ private:
+    std::string m_name, m_a, m_b, m_host;
+    bool m_ok = false;
+};
+
 class FleetTest : public ::testing::Test {
  protected:
+    // With a network namespace for agents that the test cuts off.
+    virtual bool WantNamespace() const { return false; }
     void SetUp() override {
         if (Shell("command -v etcd").first != 0) GTEST_SKIP() << "etcd (etcd-server) is not installed";
+        if (WantNamespace()) {
+            if (::geteuid() != 0 || Shell("command -v nft && command -v ip").first != 0)
+                GTEST_SKIP() << "network namespaces need root, ip and nft";
+            m_ns = std::make_unique<Namespace>();
+            if (!m_ns->Ok()) GTEST_SKIP() << "cannot make a network namespace here";
+        }
         m_dir = TempDir();
-        m_etcd = std::make_unique<Etcd3>(m_dir);
+        m_etcd = std::make_unique<Etcd3>(m_dir, m_ns ? m_ns->Host() : "");
         ASSERT_TRUE(m_etcd->Ready());
         m_fleet = std::string(ZEBFLEET_PROGRAM) + " --etcd " + m_etcd->Endpoints();
     }
@@ -119,6 +182,28 @@ class FleetTest : public ::testing::Test {
     }
     bool StartAgent(int i) {
         return m_agents[i]->Start({"--fleet", m_etcd->Endpoints(), "--device-id", Id(i), "--fleet-lease-seconds", "3"});
+    }
+    // An agent inside the namespace (seen by the test only through etcd).
+    bool StartAgentInNamespace(int i) {
+        const std::string dir = m_dir + "/dev" + std::to_string(i);
+        ::mkdir(dir.c_str(), 0700);
+        if (static_cast<int>(m_agents.size()) <= i) m_agents.resize(i + 1);
+        m_agents[i] = std::make_unique<Zebd>(dir);
+        const std::string ip = Shell("command -v ip").second;
+        return m_agents[i]->Spawn({ip.substr(0, ip.find('\n')), "netns", "exec", m_ns->Name(), ZEBD_PROGRAM, "--store",
+                                   dir + "/zebd.db", "--listen", "127.0.0.1:0", "--token-file", dir + "/token",
+                                   "--fleet", m_etcd->EndpointsOn(m_ns->Host()), "--device-id", Id(i),
+                                   "--fleet-lease-seconds", "3"});
+    }
+    // Waits until `ok` holds of the status of every device (up to `seconds`).
+    template <class Pred>
+    bool Eventually(int seconds, Pred ok) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            if (ok(Status())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
     static std::string Id(int i) { return "dev" + std::to_string(i); }
     std::string Profile(const std::string& name, const std::string& sysRow, bool allow = false) {
@@ -156,10 +241,119 @@ class FleetTest : public ::testing::Test {
         return res && res->status == 200 ? Parse(res->body)["value"]["hostname"].asString() : "<" + std::to_string(res ? res->status : 0) + ">";
     }
 
+    std::unique_ptr<Namespace> m_ns;  // before the cluster: its address must exist first
     std::string m_dir, m_fleet;
     std::unique_ptr<Etcd3> m_etcd;
     std::vector<std::unique_ptr<Zebd>> m_agents;
 };
+
+class FleetNetTest : public FleetTest {
+ protected:
+    bool WantNamespace() const override { return true; }
+};
+
+// An agent cut off from etcd by nftables misses a rollout, shows offline
+// once its lease runs out, and catches up by itself when the link heals.
+TEST_F(FleetNetTest, APartitionedAgentCatchesUpWhenHealed) {
+    StartAgents(1);
+    ASSERT_TRUE(StartAgentInNamespace(1)) << m_agents[1]->Logs();
+    Profile("v1", R"({"hostname":"v1"})");
+    Group("g", 2, "v1");
+    ASSERT_EQ(Shell(m_fleet + " rollout g --timeout 30").first, 0);
+    ASSERT_TRUE(m_ns->Cut());
+    Profile("v2", R"({"hostname":"v2"})");
+    ASSERT_EQ(Shell(m_fleet + " group set g v2").first, 0);
+    auto r = Shell(m_fleet + " rollout g --timeout 6");
+    EXPECT_EQ(r.first, 1) << r.second;  // one device did not report
+    EXPECT_EQ(Hostname(0), "v2");
+    EXPECT_TRUE(Eventually(15, [](auto st) { return st["dev1"]["state"].asString() == "offline"; }));
+    ASSERT_TRUE(m_ns->Heal());
+    const std::string want = Status()["dev0"]["applied"].asString();
+    EXPECT_TRUE(Eventually(60, [&](auto st) {
+        return st["dev1"]["state"].asString() == "applied" && st["dev1"]["applied"].asString() == want;
+    })) << zebdtest::Text(Status()["dev1"]);
+}
+
+class FleetSoakTest : public FleetNetTest {
+ protected:
+    void SetUp() override {
+        if (std::getenv("ZEB_FLEET_SOAK_SECONDS") == nullptr) GTEST_SKIP() << "a long run: scripts/fleet-soak";
+        FleetNetTest::SetUp();
+    }
+};
+
+// Random partitions, member restarts and agent kills for
+// ZEB_FLEET_SOAK_SECONDS with ZEB_FLEET_SOAK_AGENTS agents (scripts/fleet-soak):
+// every agent ends at the final desired revision, its store holding it whole.
+TEST_F(FleetSoakTest, RandomFaults) {
+    const int seconds = std::atoi(std::getenv("ZEB_FLEET_SOAK_SECONDS"));
+    const int agents = std::getenv("ZEB_FLEET_SOAK_AGENTS") ? std::atoi(std::getenv("ZEB_FLEET_SOAK_AGENTS")) : 100;
+    const int inNs = agents / 5;  // every fifth agent sits behind the cut link
+    StartAgents(agents - inNs);
+    for (int i = agents - inNs; i < agents; ++i) ASSERT_TRUE(StartAgentInNamespace(i));
+    Group("g", agents, (Profile("p0", R"({"hostname":"h0","device_num":0})"), "p0"));
+    std::srand(static_cast<unsigned>(::getpid()));
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    int version = 0, kills = 0, restarts = 0, cuts = 0, rollouts = 0;
+    bool cut = false;
+    bool memberDown[3] = {false, false, false};
+    while (Clock::now() < end) {
+        switch (std::rand() % 4) {
+            case 0: {
+                ++version;
+                const std::string n = std::to_string(version);
+                Profile("p" + n, R"({"hostname":"h)" + n + R"(","device_num":)" + n + "}");
+                if (Shell(m_fleet + " group set g p" + n).first == 0) {
+                    Shell(m_fleet + " rollout g --timeout 2");
+                    ++rollouts;
+                }
+                break;
+            }
+            case 1: {
+                const int i = std::rand() % (agents - inNs);
+                m_agents[i]->Kill();
+                StartAgent(i);
+                ++kills;
+                break;
+            }
+            case 2: {
+                const int m = std::rand() % 3;
+                if (memberDown[m]) {
+                    m_etcd->Start(m);
+                    memberDown[m] = false;
+                } else if (!memberDown[(m + 1) % 3] && !memberDown[(m + 2) % 3]) {
+                    m_etcd->Kill(m);
+                    memberDown[m] = true;
+                }
+                ++restarts;
+                break;
+            }
+            case 3:
+                cut ? m_ns->Heal() : m_ns->Cut();
+                cut = !cut;
+                ++cuts;
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (cut) m_ns->Heal();
+    for (int m = 0; m < 3; ++m)
+        if (memberDown[m]) m_etcd->Start(m);
+    ASSERT_TRUE(m_etcd->Ready());
+    Profile("final", R"({"hostname":"final","device_num":999})");
+    ASSERT_EQ(Shell(m_fleet + " group set g final").first, 0);
+    auto r = Shell(m_fleet + " rollout g --timeout 300");
+    EXPECT_EQ(r.first, 0) << r.second;
+    for (int i = 0; i < agents - inNs; ++i) {
+        auto c = m_agents[i]->Client();
+        const Json::Value row = Parse(c->Get("/api/config/ZEBCFG_SYS/0")->body)["value"];
+        EXPECT_EQ(row["hostname"].asString(), "final") << Id(i);
+        EXPECT_EQ(row["device_num"].asInt(), 999) << Id(i);
+    }
+    std::printf("soak: %d s, %d agents (%d behind the cut link): %d rollouts, %d agent kills, %d member stops/starts, "
+                "%d cuts/heals; all at the final revision: %s\n",
+                seconds, agents, inNs, rollouts, kills, restarts, cuts, r.first == 0 ? "yes" : "NO");
+}
 
 TEST_F(FleetTest, GroupChangeConvergesAndCanaryStopsOnRefusal) {
     const int kAgents = 20;
