@@ -365,7 +365,7 @@ int Rollout(Fleet& f, const std::string& group, bool back, const RolloutOptions&
                             pending.size(), w + 1, o.timeoutSeconds);
                 return 1;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     std::printf("rollout of %s: %zu devices applied\n", group.c_str(), ids.size());
