@@ -508,7 +508,7 @@ struct Motion {
         if (m->isString()) {
             unsigned char image[kDays * ZEBCFG_SCHEDAY_PACKED];
             Pack(image, days);
-            if (JXBASE64DecodeExt2(image, sizeof image, m->asCString(), 0) > 0) Unpack(image, days);
+            if (hand::Base64Decode(image, sizeof image, m->asCString()) > 0) Unpack(image, days);
         } else if (m->isNull()) {
             j.removeMember("Sche");
         }

@@ -13,6 +13,7 @@
 #include <json/value.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "ZEBConfig.h"
@@ -169,6 +170,36 @@ inline unsigned GetUIntAt(Json::Value& list, unsigned i, unsigned def) {
         return std::isnan(d) ? def : CutUnsigned(d);
     }
     return def;
+}
+
+// Padded Base64 decoded by hand into `out` (at most `size` bytes), as the
+// shortest correct decoder a program would carry: the text checked whole
+// with a table, then decoded. -1 for an invalid text (nothing written),
+// else the bytes written.
+inline int Base64Decode(unsigned char* out, std::size_t size, const char* text) {
+    static const struct Table {
+        signed char v[256];
+        Table() : v() {
+            const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            for (int i = 0; i < 256; ++i) v[i] = -1;
+            for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(a[i])] = static_cast<signed char>(i);
+        }
+    } table;
+    const std::size_t length = std::strlen(text);
+    if (length % 4 != 0) return -1;
+    if (length == 0) return 0;
+    const std::size_t pad = text[length - 1] != '=' ? 0 : text[length - 2] == '=' ? 2 : 1;
+    int bad = 0;
+    for (std::size_t i = 0; i < length - pad; ++i) bad |= table.v[static_cast<unsigned char>(text[i])];
+    if (bad < 0) return -1;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < length && o < size; i += 4) {
+        const auto at = [&](std::size_t k) { return text[i + k] == '=' ? 0u : unsigned(table.v[static_cast<unsigned char>(text[i + k])]); };
+        const u32 v = (at(0) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
+        const std::size_t n = i + 4 == length ? 3 - pad : 3;
+        for (std::size_t k = 0; k < n && o < size; ++k) out[o++] = static_cast<unsigned char>(v >> (16 - 8 * k));
+    }
+    return static_cast<int>(o);
 }
 
 }  // namespace hand

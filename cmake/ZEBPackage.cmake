@@ -30,6 +30,45 @@
 
 include(CMakePackageConfigHelpers)
 
+# Hardening, for the packaged build (tests/package/run turns it on): stack
+# protector, fortified C library calls where the build optimises, full RELRO
+# with immediate binding, and position-independent executables.
+option(ZEB_HARDEN "Build with the hardening flags of the Debian packages" OFF)
+if(ZEB_HARDEN)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported()
+  add_compile_options(-fstack-protector-strong)
+  # The sanitizers replace the checked C library calls with their own.
+  if(NOT ZEB_SANITIZE)
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
+# zeb_install_gzip(FILE DESTINATION DIR COMPONENT C [RENAME NAME]) installs
+# FILE compressed as DIR/NAME.gz (manual pages, Debian changelogs). gzip -n
+# leaves out the name and time stamp, so the same text always gives the same
+# bytes.
+find_program(ZEB_GZIP gzip REQUIRED)
+function(zeb_install_gzip file)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESTINATION;COMPONENT;RENAME" "")
+  get_filename_component(file "${file}" ABSOLUTE)
+  get_filename_component(name "${file}" NAME)
+  if(arg_RENAME)
+    set(name "${arg_RENAME}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${arg_DESTINATION}/${name}" id)
+  set(dir "${PROJECT_BINARY_DIR}/gzip/${id}")
+  add_custom_command(OUTPUT "${dir}/${name}.gz"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${dir}/${name}"
+    COMMAND ${ZEB_GZIP} -9nf "${dir}/${name}"
+    DEPENDS "${file}" VERBATIM)
+  add_custom_target(zeb_gzip_${id} ALL DEPENDS "${dir}/${name}.gz")
+  install(FILES "${dir}/${name}.gz" DESTINATION "${arg_DESTINATION}" COMPONENT "${arg_COMPONENT}")
+endfunction()
+
 # The directory of libraries relative to the one of programs, for an RPATH of
 # $ORIGIN/<this>: the installed tree may be moved anywhere as a whole.
 file(RELATIVE_PATH ZEB_BIN_TO_LIB "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
@@ -92,10 +131,18 @@ endfunction()
 #     DEPENDS_ON runtime          # install components it needs (same version)
 #     DEBIAN_DEPENDS "adduser"    # other Debian packages, beside those found
 #                                 # from its programs' shared libraries
-#     CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/conffiles ...)
+#     CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/conffiles ...
 #                                 # maintainer scripts, conffiles
+#     MULTI_ARCH_SAME)            # co-installable for several architectures
+#                                 # (libraries: every file the same or under
+#                                 # an architecture's folder)
+# Each package gets the machine-readable copyright (cmake/debian/copyright)
+# and the Debian changelog (cmake/debian/changelog, compressed) in
+# share/doc/PACKAGE, and the lintian overrides of cmake/debian/lintian-overrides
+# (each with its reason). A package whose shared libraries are in the library
+# folder has ldconfig run by trigger, not by maintainer scripts.
 function(zeb_deb_package)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMPONENT;PACKAGE;SECTION;SUMMARY" "DESCRIPTION;DEPENDS_ON;DEBIAN_DEPENDS;CONTROL_EXTRA")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MULTI_ARCH_SAME" "COMPONENT;PACKAGE;SECTION;SUMMARY" "DESCRIPTION;DEPENDS_ON;DEBIAN_DEPENDS;CONTROL_EXTRA")
   if(NOT arg_COMPONENT OR NOT arg_PACKAGE OR NOT arg_SUMMARY)
     message(FATAL_ERROR "zeb_deb_package: COMPONENT, PACKAGE and SUMMARY are needed")
   endif()
@@ -111,6 +158,17 @@ function(zeb_deb_package)
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_DEPENDS_ON ${arg_DEPENDS_ON})
   set_property(GLOBAL APPEND PROPERTY ZEB_DEB_${up}_DEBIAN_DEPENDS ${arg_DEBIAN_DEPENDS})
   set_property(GLOBAL PROPERTY ZEB_DEB_${up}_CONTROL_EXTRA ${arg_CONTROL_EXTRA})
+  if(arg_MULTI_ARCH_SAME)
+    set_property(GLOBAL APPEND PROPERTY ZEB_DEB_MULTI_ARCH_SAME ${arg_PACKAGE})
+  endif()
+  if(ZEB_INSTALL)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${arg_PACKAGE} COMPONENT ${arg_COMPONENT})
+    zeb_install_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog RENAME changelog.Debian
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${arg_PACKAGE} COMPONENT ${arg_COMPONENT})
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides RENAME ${arg_PACKAGE}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${arg_COMPONENT})
+  endif()
 endfunction()
 
 # Writes the CMake package and the pkg-config file, and sets up CPack. A macro:
@@ -153,16 +211,19 @@ function(_zeb_package_files)
   install(FILES ${PROJECT_BINARY_DIR}/ZEBConfigConfig.cmake ${PROJECT_BINARY_DIR}/ZEBConfigConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZEBConfig COMPONENT dev)
 
-  # pkg-config file. Its prefix is found from where it lies, so a staged or
-  # moved install works. A shared build's Libs carry -Wl,-rpath to the
-  # libraries unless they lie in a directory the system searches anyway
-  # (/usr/lib/<arch> for the Debian packages): a program linked from it then
-  # starts without LD_LIBRARY_PATH. That is decided when installing, when the
-  # prefix is known (cmake --install --prefix, cpack).
+  # pkg-config file. Installed where the system searches for libraries
+  # anyway (/usr/lib/<arch> for the Debian packages), its prefix is that
+  # prefix (/usr), so its flags are plain system paths and it adds no RPATH.
+  # Anywhere else its prefix is found from where it lies, so a staged or
+  # moved install works, and a shared build's Libs carry -Wl,-rpath to the
+  # libraries: a program linked from it then starts without LD_LIBRARY_PATH.
+  # That is decided when installing, when the prefix is known (cmake
+  # --install --prefix, cpack).
   file(RELATIVE_PATH to_prefix "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
   string(REGEX REPLACE "/$" "" ZEB_PC_TO_PREFIX "${to_prefix}")
   set(ZEB_PC_CFLAGS "")
   set(ZEB_PC_RPATH "@ZEB_PC_RPATH@")
+  set(ZEB_PC_PREFIX "@ZEB_PC_PREFIX@")
   get_target_property(type ZEBConfig TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     set(ZEB_PC_CFLAGS " -DZEB_STATIC -DJX_STATIC")
@@ -200,10 +261,12 @@ function(_zeb_package_files)
       endif()
       get_filename_component(_zeb_libdir \"\${_zeb_libdir}\" ABSOLUTE)
       set(ZEB_PC_RPATH \" -Wl,-rpath,\\\${libdir}\")
+      set(ZEB_PC_PREFIX \"\\\${pcfiledir}/${ZEB_PC_TO_PREFIX}\")
       foreach(_zeb_dir IN ITEMS ${system_dirs})
         get_filename_component(_zeb_dir \"\${_zeb_dir}\" ABSOLUTE)
         if(_zeb_dir STREQUAL _zeb_libdir)
           set(ZEB_PC_RPATH \"\")
+          set(ZEB_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
         endif()
       endforeach()
       configure_file(\"${PROJECT_BINARY_DIR}/${pc}.pc.in\" \"${PROJECT_BINARY_DIR}/pc/${pc}.pc\" @ONLY)
@@ -213,6 +276,9 @@ function(_zeb_package_files)
 endfunction()
 
 macro(_zeb_cpack)
+  if(NOT ZEB_HARDEN)
+    message(STATUS "Debian packages of this build would not be hardened: configure with -DZEB_HARDEN=ON to make them")
+  endif()
   set(CPACK_PACKAGE_NAME zebconfig)
   set(CPACK_PACKAGE_VENDOR "ZEBConfig")
   # CPack's own default summary, which it does not put before a package's
@@ -227,6 +293,14 @@ macro(_zeb_cpack)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  # The packages' version is the changelog's latest entry: a new version
+  # needs its entry there first.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog _zeb_top LIMIT_COUNT 1)
+  if(NOT _zeb_top MATCHES "^zebconfig \\(${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: its latest entry (${_zeb_top}) is not version "
+      "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}; add an entry for it")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SOURCE zebconfig)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   # Dependencies on other Debian packages come from the shared libraries the
   # programs and libraries of each package need (dpkg-shlibdeps: libc6,
@@ -267,6 +341,10 @@ macro(_zeb_cpack)
       set(CPACK_DEBIAN_${_zeb_up}_PACKAGE_CONTROL_EXTRA ${_zeb_extra})
     endif()
   endforeach()
+  # What CPack cannot say itself (the Multi-Arch field, ldconfig by trigger)
+  # is mended in the built packages.
+  get_property(CPACK_ZEB_MULTI_ARCH_SAME GLOBAL PROPERTY ZEB_DEB_MULTI_ARCH_SAME)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZEBDebFixup.cmake)
   # (cpack --config CPackSourceConfig.cmake: the sources without build trees.)
   # (Escaped twice: CPack writes the value into its own configuration file.)
   set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/out/")

@@ -6,28 +6,69 @@
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Value of a Base64 character, or -1.
-int Sextet(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
+// The sextet of each character, kPad for '=' and kBad for every character
+// that Base64 does not use: one lookup, no branch, tells both.
+constexpr unsigned char kPad = 0x40;
+constexpr unsigned char kBad = 0x80;
+
+struct SextetTable {
+    unsigned char value[256];
+    constexpr SextetTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = kBad;
+        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        value[static_cast<unsigned char>('=')] = kPad;
+    }
+};
+constexpr SextetTable kSextets;
+
+inline unsigned Sextet(char c) { return kSextets.value[static_cast<unsigned char>(c)]; }
+
+// Decodes the `quads` groups of four characters at `text` (the last holding
+// `pad` '=' at its end) into `out`, at most `room` bytes, in one pass; every
+// character is checked on the way, also those past `room`. False when one is
+// not Base64 (or is '=' before the padding); `out` then holds garbage.
+bool DecodeQuads(const char* text, size_t quads, size_t pad, unsigned char* out, size_t room) {
+    unsigned bad = 0;
+    size_t o = 0;
+    const size_t body = quads - 1;  // the last group may be padded
+    const size_t whole = body < room / 3 ? body : room / 3;
+    size_t q = 0;
+    for (; q < whole; ++q, text += 4) {
+        const unsigned a = Sextet(text[0]), b = Sextet(text[1]), c = Sextet(text[2]), d = Sextet(text[3]);
+        bad |= a | b | c | d;
+        const u32 v = (a << 18) | (b << 12) | (c << 6) | d;
+        out[o] = static_cast<unsigned char>(v >> 16);
+        out[o + 1] = static_cast<unsigned char>(v >> 8);
+        out[o + 2] = static_cast<unsigned char>(v);
+        o += 3;
+    }
+    // Past the room only the checking goes on; the last group gives 3 - pad bytes.
+    for (; q < quads; ++q, text += 4) {
+        const bool last = q == body;
+        const unsigned a = Sextet(text[0]), b = Sextet(text[1]);
+        const unsigned c = last && pad == 2 ? 0 : Sextet(text[2]);
+        const unsigned d = last && pad >= 1 ? 0 : Sextet(text[3]);
+        bad |= a | b | c | d;
+        const u32 v = (a << 18) | (b << 12) | (c << 6) | d;
+        const size_t bytes = last ? 3 - pad : 3;
+        for (size_t k = 0; k < bytes && o < room; ++k) out[o++] = static_cast<unsigned char>(v >> (16 - 8 * k));
+    }
+    return (bad & (kPad | kBad)) == 0;
 }
 
-// Number of bytes `text` of `length` characters decodes to, or -1 when it is
-// not padded Base64.
-long DecodedSize(const char* text, size_t length) {
-    if (length % 4 != 0) return -1;
-    size_t pad = 0;
-    if (length > 0 && text[length - 1] == '=') pad = (length > 1 && text[length - 2] == '=') ? 2 : 1;
-    for (size_t i = 0; i < length - pad; ++i)
-        if (Sextet(static_cast<unsigned char>(text[i])) < 0) return -1;
-    return static_cast<long>(length / 4 * 3 - pad);
+// Whether `quads` groups at `text` are Base64, as DecodeQuads checks them.
+bool ValidQuads(const char* text, size_t quads, size_t pad) {
+    const size_t length = quads * 4 - pad;
+    unsigned bad = 0;
+    for (size_t i = 0; i < length; ++i) bad |= Sextet(text[i]);
+    return (bad & (kPad | kBad)) == 0;
 }
+
+// Output up to this size is decoded onto the stack and copied out only when
+// the whole text proved valid; larger output is checked first.
+constexpr size_t kStaged = 4096;
 
 }  // namespace
 
@@ -70,27 +111,22 @@ int JXBASE64DecodeExt2(void* dst, unsigned size, const char* text, unsigned flag
     (void)flags;
     if (text == nullptr) return -1;
     const size_t length = std::strlen(text);
-    if (DecodedSize(text, length) < 0) return -1;
-    if (dst == nullptr) size = 0;
+    if (length % 4 != 0) return -1;
+    if (length == 0) return 0;
+    const size_t pad = text[length - 1] != '=' ? 0 : text[length - 2] == '=' ? 2 : 1;
+    const size_t decoded = length / 4 * 3 - pad;
+    const size_t room = dst == nullptr ? 0 : (size < decoded ? size : decoded);
     unsigned char* out = static_cast<unsigned char*>(dst);
-    unsigned written = 0;
-    for (size_t i = 0; i < length && written < size; i += 4) {
-        u32 v = 0;
-        int bytes = 3;
-        for (int k = 0; k < 4; ++k) {
-            const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if (c == '=') {
-                bytes = k == 2 ? 1 : (bytes == 3 ? 2 : bytes);
-                v <<= 6;
-                continue;
-            }
-            v = (v << 6) | static_cast<u32>(Sextet(c));
-        }
-        const unsigned char triple[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                         static_cast<unsigned char>(v)};
-        for (int k = 0; k < bytes && written < size; ++k) out[written++] = triple[k];
+    if (room <= kStaged) {
+        unsigned char staged[kStaged];
+        if (!DecodeQuads(text, length / 4, pad, staged, room)) return -1;
+        if (room > 0) std::memcpy(out, staged, room);
+    } else {
+        // An invalid text writes nothing: it is checked before `dst` is touched.
+        if (!ValidQuads(text, length / 4, pad)) return -1;
+        DecodeQuads(text, length / 4, pad, out, room);
     }
-    return static_cast<int>(written);
+    return static_cast<int>(room);
 }
 
 }  // extern "C"

@@ -633,6 +633,37 @@ std::string FormKind(const Json::Value& schema) {
     return "object";
 }
 
+// A copy of what of `input` a reader of `schema` can take: members of an
+// object that closes its members (additionalProperties false) that it does
+// not know, and elements beyond an array's maxItems, are never read, so a
+// large unknown member or a long array costs no second copy.
+Json::Value Readable(const Json::Value& input, const Json::Value& schema) {
+    if (input.isObject()) {
+        const Json::Value& properties = Member(schema, "properties");
+        const Json::Value& additional = Member(schema, "additionalProperties");
+        const bool closed = additional.isBool() && !additional.asBool();
+        Json::Value out(Json::objectValue);
+        for (auto it = input.begin(); it != input.end(); ++it) {
+            const std::string key = it.name();
+            if (Has(properties, key))
+                out[key] = Readable(*it, Member(properties, key));
+            else if (!closed)
+                out[key] = *it;
+        }
+        return out;
+    }
+    if (input.isArray()) {
+        const Json::Value& most = Member(schema, "maxItems");
+        Json::ArrayIndex n = input.size();
+        if (most.isUInt() && most.asUInt() < n) n = most.asUInt();
+        Json::Value out(Json::arrayValue);
+        if (n > 0) out.resize(n);
+        for (Json::ArrayIndex i = 0; i < n; ++i) out[i] = Readable(input[i], ItemSchema(schema, i));
+        return out;
+    }
+    return input;
+}
+
 bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
                    Json::Value& out, std::string* error) {
     const std::string kind = FormKind(schema);
@@ -643,9 +674,12 @@ bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, con
     const Json::ValueType form = kind == "array" ? Json::arrayValue : Json::objectValue;
     IZEBCatalogRecord rec(entry);
     Json::Value scratch(form);
-    Json::Value read = input;  // reading changes the JSON it reads
+    Json::Value read = Readable(input, schema);  // reading changes the JSON it reads
     out = Json::Value(form);
-    if (rec.Get() == nullptr || !rec.Exchange(scratch, 3) || !rec.Exchange(read, 1) || !rec.Exchange(out, 0)) {
+    bool ok = rec.Get() != nullptr && rec.Exchange(scratch, 3) && rec.Exchange(read, 1);
+    read = Json::Value();  // freed before the record is written: the peak holds one copy less
+    ok = ok && rec.Exchange(out, 0);
+    if (!ok) {
         if (error != nullptr) *error = kOutOfMemory;
         return false;
     }
@@ -704,6 +738,9 @@ const std::vector<Kind>& Kinds() {
          "A text given as \"\" is left out of the written form, so a reset device takes its default instead."},
         {"schema-mismatch", "\"$schema\" names another record's schema than the one checked."},
         {"findings-cut", "Too many findings: checking stopped here."},
+        {"syntax-error", "The input is not strict JSON; nothing in it was checked."},
+        {"unreadable", "The input could not be read (missing, not permitted, too large, or a folder without .json files)."},
+        {"no-type", "No record type is known for the input: no TYPE, no \"$schema\" naming a record, no folder named after one."},
         {"differs", "A value that differs between the two configurations."},
         {"added", "A member or element that only the second configuration has."},
         {"removed", "A member or element that only the first configuration has."},

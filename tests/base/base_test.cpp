@@ -65,6 +65,30 @@ TEST(Base64, BadOrMissingTextWritesNothing) {
     EXPECT_EQ(0, JXBASE64DecodeExt2(out, 4, "", 0));
 }
 
+// Output of any size decodes whole, and a fault anywhere in the text, even
+// past what fits the buffer, writes nothing: large output is checked before
+// it is written, small output is decoded aside first.
+TEST(Base64, LongTextsDecodeWholeOrNotAtAll) {
+    for (const std::size_t size : {840u, 4096u, 4097u, 12000u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+        const std::string coded = Encode(bytes);
+        std::string back(size, 'x');
+        EXPECT_EQ(static_cast<int>(size), JXBASE64DecodeExt2(&back[0], static_cast<unsigned>(size), coded.c_str(), 0));
+        EXPECT_EQ(bytes, back) << size;
+        for (const std::size_t at : {std::size_t{0}, coded.size() / 2, coded.size() - 3}) {
+            std::string bad = coded;
+            bad[at] = '*';
+            std::string untouched(size, 'x');
+            EXPECT_EQ(-1, JXBASE64DecodeExt2(&untouched[0], static_cast<unsigned>(size), bad.c_str(), 0)) << at;
+            EXPECT_EQ(std::string(size, 'x'), untouched) << size << " " << at;
+            // Also when the fault lies beyond the bytes the buffer takes.
+            EXPECT_EQ(-1, JXBASE64DecodeExt2(&untouched[0], 2, bad.c_str(), 0));
+            EXPECT_EQ(std::string(size, 'x'), untouched);
+        }
+    }
+}
+
 TEST(Base64, DecoderStopsAtTheBufferSize) {
     char out[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(2, JXBASE64DecodeExt2(out, 2, "Zm9vYmFy", 0));

@@ -1,4 +1,4 @@
-#include <ZEBConfig.h>
+#include <zebconfig/ZEBConfig.h>
 #include <json/json.h>
 
 #include <iostream>

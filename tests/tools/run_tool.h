@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,9 +25,32 @@ struct ToolResult {
     std::string err;
 };
 
+// One folder of the test process for every file a test makes, removed with
+// all it holds when the process ends, so that no run leaves files behind
+// in the temporary folder (a child that execs or _exits removes nothing).
+class TestFolder {
+ public:
+    static const std::string& Path() {
+        static TestFolder folder;
+        return folder.path_;
+    }
+    ~TestFolder() {
+        std::error_code ec;
+        if (getpid() == owner_ && !path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+
+ private:
+    TestFolder() : owner_(getpid()) {
+        std::string pattern = testing::TempDir() + "zebcfg-test-XXXXXX";
+        if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern + "/";
+    }
+    pid_t owner_;
+    std::string path_;
+};
+
 inline std::string TempPath(const std::string& name) {
     static int serial = 0;
-    return testing::TempDir() + "zebcfg-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "-" + name;
+    return TestFolder::Path() + std::to_string(++serial) + "-" + name;
 }
 
 inline std::string WriteTextFile(const std::string& text, const std::string& name = "input.json") {

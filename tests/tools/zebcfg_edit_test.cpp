@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cctype>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -244,54 +246,138 @@ TEST(ZebcfgExplain, ShowsKindRangeDefaultAndMembers) {
 
 // ------------------------------------------------------------------ help, man page, completion
 
-TEST(ZebcfgHelp, EveryCommandHasHelpAManPageEntryAndCompletion) {
+// The words of `text` listed in its section `heading` ("commands:"): the
+// first word of each line indented by two spaces, up to the next blank line.
+std::vector<std::string> Listed(const std::string& text, const std::string& heading) {
+    std::vector<std::string> words;
+    std::istringstream in(text.substr(text.find("\n" + heading + "\n") + heading.size() + 2));
+    std::string line;
+    while (std::getline(in, line) && !line.empty()) {
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] >= 'a' && line[2] <= 'z')
+            words.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return words;
+}
+
+// The options a help text names: "--name" and "-x" words.
+std::set<std::string> OptionsOf(const std::string& help) {
+    std::set<std::string> options;
+    for (std::size_t i = 0; i < help.size(); ++i) {
+        if (help[i] != '-' || (i > 0 && (std::isalnum(static_cast<unsigned char>(help[i - 1])) || help[i - 1] == '-')))
+            continue;
+        std::size_t j = i + (i + 1 < help.size() && help[i + 1] == '-' ? 2 : 1);
+        if (j >= help.size() || help[j] < 'a' || help[j] > 'z') continue;
+        while (j < help.size() && ((help[j] >= 'a' && help[j] <= 'z') || help[j] == '-')) ++j;
+        options.insert(help.substr(i, j - i));
+        i = j;
+    }
+    return options;
+}
+
+// A word as the man page writes it: every '-' escaped.
+std::string Roff(const std::string& word) {
+    std::string out;
+    for (char c : word) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
+
+// Runs the completion in bash on `line`; the candidates, one a line, sorted.
+std::string Complete(const std::string& line);
+
+// The commands, their options and the store's subcommands are read from the
+// help texts, and each must be in the man page and offered by completion;
+// every kind of finding is in the man page and in the guide.
+TEST(ZebcfgHelp, HelpManPageAndCompletionAgree) {
     const std::string man = ReadTextFile(ZEBCFG_SOURCES "/zebcfg.1");
-    const std::string completion = ReadTextFile(ZEBCFG_SOURCES "/zebcfg.bash-completion");
+    const std::string guide = ReadTextFile(ZEBCFG_DOCS "/zebcfg.md");
     ASSERT_NE("", man);
-    ASSERT_NE("", completion);
-    for (const char* command : {"list", "defaults", "normalize", "check", "diff", "schema", "explain", "get", "set",
-                                "help"}) {
+    ASSERT_NE("", guide);
+    const std::string usage = RunZebcfg({"--help"}).out;
+    const std::vector<std::string> commands = Listed(usage, "commands:");
+    ASSERT_GE(commands.size(), 10u);
+    const bool bash = access("/bin/bash", X_OK) == 0;
+    std::string all;
+    for (const std::string& c : std::set<std::string>(commands.begin(), commands.end())) all += c + "\n";
+    if (bash) {
+        EXPECT_EQ(all, Complete("zebcfg "));
+    }
+
+    for (const std::string& command : std::set<std::string>(commands.begin(), commands.end())) {
         const ToolResult help = RunZebcfg({"help", command});
         EXPECT_EQ(0, help.status) << command;
         EXPECT_EQ(0u, help.out.find("usage: zebcfg ")) << command;
         EXPECT_NE(std::string::npos, help.out.find(command)) << command;
         EXPECT_EQ(help.out, RunZebcfg({command, "--help"}).out) << command;
-        EXPECT_NE(std::string::npos, man.find(std::string(".B ") + command)) << command;
-        EXPECT_NE(std::string::npos, completion.find(command)) << command;
-        EXPECT_NE(std::string::npos, RunZebcfg({"--help"}).out.find(std::string("  ") + command + " ")) << command;
+        EXPECT_NE(std::string::npos, man.find(".B " + command)) << command;
+        const std::set<std::string> options = OptionsOf(help.out);
+        const std::string offered = bash ? Complete("zebcfg " + command + " -") : std::string();
+        for (const std::string& option : options) {
+            if (bash) {
+                EXPECT_NE(std::string::npos, offered.find(option + "\n")) << command << " " << option;
+            }
+            // The store's options are in its own help, which the man page points to.
+            if (command != "store") {
+                EXPECT_NE(std::string::npos, man.find(Roff(option))) << command << " " << option;
+            }
+        }
     }
-    EXPECT_NE(std::string::npos, man.find(".B store"));
-    EXPECT_NE(std::string::npos, man.find("\\-\\-format"));
+
+    // Every subcommand of store.
+    const std::string store = RunZebcfg({"help", "store"}).out;
+    const std::vector<std::string> subcommands = Listed(store, "subcommands:");
+    ASSERT_GE(subcommands.size(), 8u);
+    const std::string offered = bash ? Complete("zebcfg store ") : std::string();
+    const std::string synopsis = man.substr(man.find(".B zebcfg store"), 200);
+    for (const std::string& sub : subcommands) {
+        EXPECT_NE(std::string::npos, synopsis.find(sub)) << sub;
+        EXPECT_NE(std::string::npos, man.find(".B " + sub + "\n")) << sub;
+        if (bash) {
+            EXPECT_NE(std::string::npos, offered.find(sub + "\n")) << sub;
+        }
+    }
+
+    // Every kind of finding, as the SARIF rules name them.
+    const Json::Value rules = Parse(RunZebcfg({"check", "--format", "sarif", "ZEBCFG_SYS", "-"}, "{}").out)
+                                  ["runs"][0]["tool"]["driver"]["rules"];
+    ASSERT_GE(rules.size(), 15u);
+    for (const Json::Value& rule : rules) {
+        const std::string kind = rule["id"].asString();
+        EXPECT_NE(std::string::npos, man.find(".BR " + Roff(kind) + " \" (")) << kind;
+        EXPECT_NE(std::string::npos, guide.find("<a id=\"" + kind + "\"></a>")) << kind;
+    }
+
     const ToolResult unknown = RunZebcfg({"help", "frob"});
     EXPECT_EQ(2, unknown.status);
     EXPECT_EQ(0u, unknown.err.find("zebcfg: help: unknown command 'frob'"));
 }
 
+std::string Complete(const std::string& line) {
+    const std::string script = WriteTextFile(
+        "source '" ZEBCFG_SOURCES "/zebcfg.bash-completion'\n"
+        "PATH='" + std::string(ZEBCFG_PROGRAM).substr(0, std::string(ZEBCFG_PROGRAM).rfind('/')) + "':$PATH\n"
+        "COMP_LINE='" + line + "'; read -r -a COMP_WORDS <<< \"$COMP_LINE\"\n"
+        "[[ \"$COMP_LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
+        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_POINT=${#COMP_LINE}\n"
+        "_zebcfg zebcfg \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n",
+        "complete.sh");
+    const std::string out = TempPath("completion");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        execl("/bin/bash", "bash", "--norc", "--noprofile", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ReadTextFile(out);
+}
+
 // The completion, run by bash as it completes a command line.
 TEST(ZebcfgHelp, BashCompletesCommandsTypesAndOptions) {
     if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
-    const auto complete = [](const std::string& line) {
-        const std::string script = WriteTextFile(
-            "source '" ZEBCFG_SOURCES "/zebcfg.bash-completion'\n"
-            "PATH='" + std::string(ZEBCFG_PROGRAM).substr(0, std::string(ZEBCFG_PROGRAM).rfind('/')) + "':$PATH\n"
-            "COMP_LINE='" + line + "'; read -r -a COMP_WORDS <<< \"$COMP_LINE\"\n"
-            "[[ \"$COMP_LINE\" == *' ' ]] && COMP_WORDS+=('')\n"
-            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_POINT=${#COMP_LINE}\n"
-            "_zebcfg zebcfg \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-            "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n",
-            "complete.sh");
-        const std::string out = TempPath("completion");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            execl("/bin/bash", "bash", "--norc", "--noprofile", script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return ReadTextFile(out);
-    };
+    const auto complete = Complete;
     EXPECT_EQ("explain\n", complete("zebcfg exp"));
     EXPECT_EQ("ZEBCFG_NETPORT\nZEBCFG_NETSCHE\nZEBCFG_NETWORK\n", complete("zebcfg check ZEBCFG_NET"));
     EXPECT_EQ("ZEBCFG_NETWORK\n", complete("zebcfg --compact normalize zebcfg_netw"));

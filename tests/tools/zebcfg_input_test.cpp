@@ -48,7 +48,7 @@ TEST(ZebcfgInput, WhatJsonForbidsIsRefusedWithItsPlace) {
         {"{\"h\xc3\xa9\": 1 // \xc3\xa9\n}", "1:10: comments are not allowed in JSON"},
     };
     for (const auto& c : cases) {
-        const ToolResult r = RunZebcfg({"check", "ZEBCFG_SYS"}, c.input);
+        const ToolResult r = RunZebcfg({"check", "ZEBCFG_SYS", "-"}, c.input);
         EXPECT_EQ(2, r.status) << c.input;
         EXPECT_EQ("", r.out) << c.input;
         EXPECT_EQ(0u, r.err.find("zebcfg: (standard input):" + c.message)) << c.input << "\n  got: " << r.err;
@@ -67,7 +67,7 @@ TEST(ZebcfgInput, WellFormedTextsPassUnchanged) {
     const ToolResult r = RunZebcfg({"get", "ZEBCFG_SYS", "hostname", "--raw"}, input);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xa9\xf0\x9f\x98\x80 // /* \" \n", r.out);
-    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS"}, "{\"Video_std\": -0, \"Flag\": 1E+2, \"info\": {}}").status);
+    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS", "-"}, "{\"Video_std\": -0, \"Flag\": 1E+2, \"info\": {}}").status);
 }
 
 TEST(ZebcfgInput, InputBeyondTheLimitIsRefused) {
@@ -85,6 +85,29 @@ TEST(ZebcfgInput, InputBeyondTheLimitIsRefused) {
     const ToolResult fromPipe = RunZebcfg({"normalize", "ZEBCFG_SYS"}, atLimit + " ");
     EXPECT_EQ(2, fromPipe.status);
     EXPECT_EQ("zebcfg: (standard input): input larger than 4 MiB (4194304 bytes), refused\n", fromPipe.err);
+}
+
+// More values than any record holds are refused before they are parsed,
+// which bounds the memory a parse takes; a member counts as two.
+TEST(ZebcfgInput, InputWithMoreValuesThanAnyRecordIsRefused) {
+    constexpr std::size_t kValues = 229376;
+    const auto array = [](std::size_t n) {
+        std::string text = "{\"Language_mask\": [1";
+        for (std::size_t i = 1; i < n; ++i) text += ",1";
+        return text + "]}";
+    };
+    // The member (its colon) and the array's bracket count, and each comma.
+    const ToolResult at = RunZebcfg({"check", "ZEBCFG_SYS", "-", "--format=json"}, array(kValues - 2));
+    EXPECT_EQ(1, at.status) << at.err;
+    EXPECT_NE(std::string::npos, at.out.find("extra-element"));
+    const ToolResult over = RunZebcfg({"check", "ZEBCFG_SYS", "-"}, array(kValues - 1));
+    EXPECT_EQ(2, over.status);
+    EXPECT_EQ("zebcfg: (standard input): more than 229376 JSON values and members, more than any record holds; "
+              "refused\n",
+              over.err);
+    // Commas, colons and brackets within texts are no values.
+    EXPECT_EQ(0, RunZebcfg({"check", "ZEBCFG_SYS", "-"},
+                           "{\"hostname\": \"" + std::string(kValues, ',') + "\\\"[{:\"}").status);
 }
 
 // JsonCpp ends the line of a member whose value is an object with "key" : .

@@ -90,7 +90,7 @@ TEST(Zebcfg, NormalizeReadsAFileOrStandardInput) {
 }
 
 TEST(Zebcfg, CheckReportsEveryChangeAndUnknownMember) {
-    const Result r = RunTool({"check", "zebcfg_sys"}, R"({
+    const Result r = RunTool({"check", "zebcfg_sys", "-"}, R"({
         "Video_std": 9, "time_zone": 300, "RecFull": 2.5, "dst_enable": true, "device_num": -1,
         "Language_mask": [1, 2, 3], "Flag": null, "hostname": 5,
         "dst": {"WeekDays": 9, "Extra": 1}, "info": {"Name": null, "Model": 7, "Version": ""},
@@ -115,7 +115,7 @@ TEST(Zebcfg, CheckReportsEveryChangeAndUnknownMember) {
         r.out);
     EXPECT_EQ("", r.err);
 
-    const Result time = RunTool({"check", "JXTIME_HMS"}, "[25, 61, 30, 1000, 5]");
+    const Result time = RunTool({"check", "JXTIME_HMS", "-"}, "[25, 61, 30, 1000, 5]");
     EXPECT_EQ(1, time.status);
     EXPECT_EQ(
         "[1]: 61 is outside 0..59, stored as 59\n"
@@ -129,11 +129,11 @@ TEST(Zebcfg, CheckReportsEveryChangeAndUnknownMember) {
 TEST(Zebcfg, CheckFindsNothingInWrittenForms) {
     for (const IZEBCatalogEntry& e : IZEBCatalog::All()) {
         const Result defaults = RunTool({"defaults", e.Name()});
-        const Result check = RunTool({"check", e.Name()}, defaults.out);
+        const Result check = RunTool({"check", e.Name(), "-"}, defaults.out);
         EXPECT_EQ(0, check.status) << e.Name();
         EXPECT_EQ("", check.out) << e.Name();
     }
-    const Result partial = RunTool({"check", "ZEBCFG_SYS"}, R"({"Video_std": 3, "info": {"Name": "nvr"}})");
+    const Result partial = RunTool({"check", "ZEBCFG_SYS", "-"}, R"({"Video_std": 3, "info": {"Name": "nvr"}})");
     EXPECT_EQ(0, partial.status);  // missing members are no finding
     EXPECT_EQ("", partial.out);
 }
@@ -224,7 +224,7 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     ASSERT_EQ(2u, lines.size());
     Json::Value expected = Parse(R"({"type": "ZEBCFG_SYS", "pointer": "/Video_std", "path": "Video_std",
         "line": 1, "column": 33, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
-        "before": 9, "after": 7})");
+        "before": 9, "after": 7, "level": "error"})");
     expected["file"] = file;
     EXPECT_EQ(zebtest::Compact(expected), zebtest::Compact(lines[1]));
     EXPECT_EQ("rtsp://admin:(hidden)@10.0.0.5:554/live", lines[0]["before"].asString());
@@ -256,11 +256,11 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     EXPECT_TRUE(run["invocations"][0]["executionSuccessful"].asBool());
 
     // From standard input there is no file to name.
-    const Result piped = RunTool({"check", "ZEBCFG_SYS", "--format", "json"}, "{\"Video_std\": 9}");
+    const Result piped = RunTool({"check", "ZEBCFG_SYS", "-", "--format", "json"}, "{\"Video_std\": 9}");
     EXPECT_EQ(1, piped.status);
     EXPECT_EQ("-", Parse(piped.out)["file"].asString());
     EXPECT_EQ(15, Parse(piped.out)["column"].asInt());
-    const Result clean = RunTool({"check", "ZEBCFG_SYS", "--format", "sarif"}, "{}");
+    const Result clean = RunTool({"check", "ZEBCFG_SYS", "-", "--format", "sarif"}, "{}");
     EXPECT_EQ(0, clean.status);
     EXPECT_EQ(0u, Parse(clean.out)["runs"][0]["results"].size());
 
@@ -331,7 +331,7 @@ TEST(ZebcfgMany, FilesAndFoldersWithTheirTypes) {
                   ": \"$schema\" names an unknown record type 'ZEBINFO_DTS' (see 'zebcfg list'); did you mean "
                   "ZEBINFO_DST?\n" +
                   "zebcfg: " + tree["other/unknown.json"] +
-                  ": no record type: give --type, a \"$schema\" of \"urn:zebconfig:schema:TYPE\" or a folder named "
+                  ": no record type: give TYPE, a \"$schema\" of \"urn:zebconfig:schema:TYPE\" or a folder named "
                   "after the type\n" +
                   "zebcfg: check: 6 files, 2 with findings (2 findings), 3 not checked\n",
               all.err);
@@ -345,13 +345,27 @@ TEST(ZebcfgMany, FilesAndFoldersWithTheirTypes) {
     const Result found = RunTool({"check", "--type=ZEBCFG_SYS", tree["ZEBCFG_SYS"]});
     EXPECT_EQ(1, found.status);
 
-    // SARIF still comes out whole, the unread files among its notifications.
+    // SARIF still comes out whole, the files that could not be checked
+    // among its results as errors, a syntax error at its place.
     const Result sarif = RunTool({"check", "--format", "sarif", tree["other"]});
     EXPECT_EQ(2, sarif.status);
     const Json::Value run = Parse(sarif.out)["runs"][0];
-    EXPECT_EQ(1u, run["results"].size());
+    ASSERT_EQ(4u, run["results"].size());
     EXPECT_FALSE(run["invocations"][0]["executionSuccessful"].asBool());
-    EXPECT_EQ(3u, run["invocations"][0]["toolExecutionNotifications"].size());
+    std::map<std::string, std::string> kinds;  // file name -> kind
+    for (const Json::Value& r : run["results"]) {
+        const std::string uri = r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].asString();
+        kinds[uri.substr(uri.rfind('/') + 1)] = r["ruleId"].asString() + "/" + r["level"].asString();
+    }
+    EXPECT_EQ((std::map<std::string, std::string>{{"broken.json", "syntax-error/error"},
+                                                   {"dst.json", "out-of-range/error"},
+                                                   {"typo.json", "no-type/error"},
+                                                   {"unknown.json", "no-type/error"}}),
+              kinds);
+    const Json::Value& broken = run["results"][0];
+    EXPECT_EQ("Syntax error: value, object or array expected.", broken["message"]["text"].asString());
+    EXPECT_EQ(1, broken["locations"][0]["physicalLocation"]["region"]["startLine"].asInt());
+    EXPECT_EQ(10, broken["locations"][0]["physicalLocation"]["region"]["startColumn"].asInt());
 
     const Result empty = RunTool({"check", tree["ZEBCFG_SYS/site/b.json"], TempPath("missing.json")});
     EXPECT_EQ(2, empty.status);
@@ -378,24 +392,27 @@ TEST(Zebcfg, UsageAndInputErrorsExitWithTwoAndWriteNoResult) {
         std::string input;
         std::string message;  // the start of standard error
     } cases[] = {
-        {{"check", "ZEBCFG_SYS"}, "{\"Video_std\": 1,\n  \"Flag\": }", "zebcfg: (standard input):2:11: Syntax error"},
+        {{"check", "ZEBCFG_SYS", "-"}, "{\"Video_std\": 1,\n  \"Flag\": }", "zebcfg: (standard input):2:11: Syntax error"},
         {{"normalize", "ZEBCFG_SYS"}, "{\"a\": 1} {}", "zebcfg: (standard input):1:10: Extra non-whitespace"},
         {{"normalize", "ZEBCFG_SYS"}, "", "zebcfg: (standard input):1:1: Syntax error"},
         {{"normalize", "ZEBCFG_SYS"}, "{\"a\": 1, \"a\": 2}", "zebcfg: (standard input):1:10: Duplicate key"},
         {{"normalize", "JXTIME_HMS"}, deep, "zebcfg: (standard input): JSON nested deeper than 200 levels"},
-        {{"check", "ZEBCFG_SYS"}, "[1]", "zebcfg: (standard input): a ZEBCFG_SYS is a JSON object"},
-        {{"check", "NO_SUCH_RECORD"}, "{}", "zebcfg: unknown record type 'NO_SUCH_RECORD'"},
+        {{"check", "ZEBCFG_SYS", "-"}, "[1]", "zebcfg: (standard input): a ZEBCFG_SYS is a JSON object"},
+        {{"check", "NO_SUCH_RECORD", "-"}, "{}", "zebcfg: unknown record type 'NO_SUCH_RECORD'"},
         {{"check", "ZEBCFG_SYS", "/nonexistent/x.json"}, "", "zebcfg: cannot open '/nonexistent/x.json'"},
         {{"defaults", "ZEBCFG_SYS", "--def", "-"}, "{", "zebcfg: (standard input):1:2:"},
         {{}, "", "zebcfg: no command given\nTry 'zebcfg --help'"},
         {{"frob"}, "", "zebcfg: unknown command 'frob'"},
         {{"list", "--frob"}, "", "zebcfg: unknown option '--frob'"},
-        {{"check"}, "", "zebcfg: check: missing TYPE"},
+        {{"check"}, "", "zebcfg: check: no PATH given (\"-\" reads standard input)"},
+        {{"check", "ZEBCFG_SYS"}, "{}", "zebcfg: check: no PATH given"},
         {{"diff", "ZEBCFG_SYS", "a.json"}, "", "zebcfg: diff: missing FILE"},
         {{"schema", "ZEBCFG_SYS", "x"}, "", "zebcfg: schema: too many arguments"},
         {{"check", "ZEBCFG_SYS", "--def", "x"}, "", "zebcfg: check: --def is not an option"},
         {{"defaults", "ZEBCFG_SYS", "--def"}, "", "zebcfg: --def needs a FILE"},
         {{"diff", "ZEBCFG_SYS", "-", "-"}, "{}", "zebcfg: standard input (\"-\") can be given only once"},
+        {{"diff", "--exclude", "x", "a", "b"}, "", "zebcfg: diff: --exclude is not an option of this command"},
+        {{"check", "--base=", "x"}, "", "zebcfg: --base needs a DIR"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(c.args, c.input);

@@ -23,6 +23,7 @@ struct EditOptions {
     bool raw = false;       // get: a text without quotes
     bool hasDef = false;
     std::string def;        // --def FILE: the default record
+    std::string type;       // --type TYPE, "" when not given
     // The first of -o, --in-place, --lossless, --raw given, for usage errors.
     std::string firstGiven;
 };

@@ -12,7 +12,9 @@
 
 #include "commands.h"
 #include "io.h"
+#include "findings.h"
 #include "path.h"
+#include "types.h"
 #include "walk.h"
 
 namespace zebcfg {
@@ -40,10 +42,9 @@ Json::Value Empty(const Json::Value& schema) {
     return Json::Value(SchemaKind(schema) == "array" ? Json::arrayValue : Json::objectValue);
 }
 
-// Reads and parses `file`, whose top level must be of the record's kind.
-bool Load(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& file, Json::Value& json,
-          std::string& error) {
-    if (!ReadJson(file, json, error)) return false;
+// Whether the parsed `json` of `file` is of the record's JSON kind.
+bool OfKind(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& file, const Json::Value& json,
+            std::string& error) {
     const std::string kind = SchemaKind(schema);
     if ((kind == "array" && !json.isArray()) || (kind == "object" && !json.isObject())) {
         error = InputName(file) + ": a " + entry.Name() + " is a JSON " + kind;
@@ -67,7 +68,8 @@ bool Store(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json:
 // A document's "$schema" (which names its record type for check) is no
 // configuration, yet a file rewritten in place keeps it.
 void KeepSchemaTag(const Json::Value& input, Json::Value& out) {
-    const Json::Value* tag = input.isObject() ? input.find("$schema", "$schema" + 7) : nullptr;
+    static const char kKey[] = "$schema";
+    const Json::Value* tag = input.isObject() ? input.find(kKey, kKey + sizeof kKey - 1) : nullptr;
     if (tag != nullptr && tag->isString() && out.isObject()) out["$schema"] = *tag;
 }
 
@@ -152,27 +154,21 @@ int Deliver(const std::string& text, const CommandOptions& o, const std::string&
 }
 
 // What a device stores when it reads `file` (standard input for "-").
-int Normalize(const IZEBCatalogEntry& entry, const std::string& file, const CommandOptions& o) {
-    Json::Value schema;
-    Json::Value input;
+int Normalize(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& file,
+              const Json::Value& input, const CommandOptions& o) {
     Json::Value stored;
-    std::string error;
-    if (!Schema(entry, schema, error) || !Load(entry, schema, file, input, error)) return Fail(error);
     if (!Store(entry, schema, input, o.def, o.lossless, stored)) return Fail(kOutOfMemory);
     KeepSchemaTag(input, stored);
     return Deliver(JsonText(stored, o.compact), o, file);
 }
 
 // The value at `path` of what a device stores when it reads `file`.
-int Get(const IZEBCatalogEntry& entry, const std::string& path, const std::string& file, const CommandOptions& o) {
-    Json::Value schema;
+int Get(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& path, const Json::Value& input,
+        const CommandOptions& o) {
     std::vector<ResolvedStep> steps;
-    Json::Value input;
     Json::Value stored;
     std::string error;
-    if (!Schema(entry, schema, error) || !Resolve(entry, schema, path, steps, error) ||
-        !Load(entry, schema, file, input, error))
-        return Fail(error);
+    if (!Resolve(entry, schema, path, steps, error)) return Fail(error);
     if (!Store(entry, schema, input, o.def, true, stored)) return Fail(kOutOfMemory);
     const Json::Value value = ValueAt(stored, steps);
     const std::string text = o.raw && value.isString() ? value.asString() + "\n" : JsonText(value, o.compact);
@@ -182,12 +178,11 @@ int Get(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
 
 // What a device stores when it reads `file` with the value at `path`
 // changed to `value`.
-int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::string& value, const std::string& file,
-        const CommandOptions& o) {
-    Json::Value schema;
+int Set(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& path, const std::string& value,
+        const std::string& file, const Json::Value& input, const CommandOptions& o) {
     std::vector<ResolvedStep> steps;
     std::string error;
-    if (!Schema(entry, schema, error) || !Resolve(entry, schema, path, steps, error)) return Fail(error);
+    if (!Resolve(entry, schema, path, steps, error)) return Fail(error);
 
     // A text member takes VALUE as the text itself; any other, as JSON.
     Json::Value given;
@@ -203,9 +198,7 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
 
     // The member changes in the lossless form, so that nothing else the
     // device holds is lost on the way.
-    Json::Value input;
     Json::Value stored;
-    if (!Load(entry, schema, file, input, error)) return Fail(error);
     if (!Store(entry, schema, input, o.def, true, stored)) return Fail(kOutOfMemory);
     Put(stored, steps, given);
     Json::Value result;
@@ -227,6 +220,19 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
         const std::string shown = secret ? "(hidden)\n" : JsonText(given, true);
         const std::string as = secret ? "(hidden)\n" : JsonText(kept, true);
         notes += "zebcfg: note: " + PathText(steps) + ": " + shown.substr(0, shown.size() - 1) + " is stored as " + as;
+    } else if (given.isObject() || given.isArray()) {
+        // An object or array VALUE gets the findings check gives a file:
+        // each member clamped, dropped or unknown, at its full path.
+        zebcheck::Options options;
+        options.emptyTextReverts = false;
+        const Json::Value& at = steps.empty() ? schema : *steps.back().schema;
+        const std::string base = PathText(steps);
+        for (const zebcheck::Finding& f : zebcheck::Compare(given, kept, at, options)) {
+            const std::string path = f.path.empty() ? base
+                                     : base.empty() || f.path[0] == '[' ? base + f.path
+                                                                         : base + "." + f.path;
+            notes += "zebcfg: note: " + (path.empty() ? std::string("(root)") : path) + ": " + Shown(f.message) + "\n";
+        }
     }
     if (!o.lossless && kept.isString() && kept.asString().empty() && Find(result, steps) == nullptr) {
         const Json::Value& def = SchemaMember(*steps.back().schema, "default");
@@ -244,7 +250,10 @@ int Set(const IZEBCatalogEntry& entry, const std::string& path, const std::strin
 bool LoadDefault(const IZEBCatalogEntry& entry, const Json::Value& schema, const std::string& file,
                  IZEBCatalogRecord& def, std::string& error) {
     Json::Value json;
-    if (!Load(entry, schema, file, json, error)) return false;
+    std::string kind;
+    if (!ReadJson(file, json, error)) return false;
+    if (FileType(&entry, file, InputName(file), json, error, kind) == nullptr) return false;
+    if (!OfKind(entry, schema, file, json, error)) return false;
     Json::Value scratch = Empty(schema);
     if (def.Get() == nullptr || !def.Exchange(scratch, 3) || !def.Exchange(json, 1)) {
         error = kOutOfMemory;
@@ -299,13 +308,6 @@ bool IsEditCommand(const std::string& command) {
 
 int RunEdit(const std::vector<std::string>& ops, const EditOptions& o) {
     const std::string& command = ops.at(0);
-    const std::size_t n = ops.size() - 1;
-    const bool edits = command == "get" || command == "set";
-    const std::size_t least = command == "set" ? 3 : command == "get" ? 2 : 1;
-    const std::size_t most = least + 1;
-    if (n < least)
-        return Usage(command + ": missing " + (n == 0 ? "TYPE" : edits && n == 1 ? "PATH" : edits ? "VALUE" : "FILE"));
-    if (n > most) return Usage(command + ": too many arguments");
     const bool writes = command == "normalize" || command == "set";
     if (o.hasDef && command == "explain") return Usage(command + ": --def is not an option of this command");
     if ((o.hasOutput || o.inPlace || o.lossless) && !writes)
@@ -314,17 +316,51 @@ int RunEdit(const std::vector<std::string>& ops, const EditOptions& o) {
     if (o.raw && command != "get") return Usage(command + ": --raw is not an option of this command");
     if (o.hasOutput && o.inPlace) return Usage(command + ": -o and --in-place exclude each other");
 
-    const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
-    if (entry == nullptr) return Fail("unknown record type '" + ops[1] + "' (see 'zebcfg list')");
-    if (command == "explain") return Explain(*entry, n == 2 ? ops[2] : "");
+    if (command == "explain") {
+        const std::size_t n = ops.size() - 1;
+        if (n < 1) return Usage("explain: missing TYPE");
+        if (n > 2) return Usage("explain: too many arguments");
+        const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
+        if (entry == nullptr) return Fail(UnknownType(ops[1]));
+        return Explain(*entry, n == 2 ? ops[2] : "");
+    }
+
+    // The operands after TYPE, which may be left out where the file names
+    // its type: normalize [FILE], get PATH [FILE], set PATH VALUE [FILE].
+    const std::size_t least = command == "set" ? 2 : command == "get" ? 1 : 0;
+    const std::size_t most = least + 1;
+    std::vector<std::string> rest(ops.begin() + 1, ops.end());
+    const IZEBCatalogEntry* given = nullptr;
+    if (!o.type.empty()) {
+        given = IZEBCatalog::Find(o.type.c_str());
+        if (given == nullptr) return Fail(UnknownType(o.type));
+    } else if (!rest.empty()) {
+        const bool named = TypeLike(rest[0]) && IZEBCatalog::Find(rest[0].c_str()) != nullptr;
+        if (rest.size() > most && !named)
+            return TypeLike(rest[0]) ? Fail(UnknownType(rest[0])) : Usage(command + ": too many arguments");
+        if (named) {
+            given = IZEBCatalog::Find(rest[0].c_str());
+            rest.erase(rest.begin());
+        }
+    }
+    const std::size_t n = rest.size();
+    if (n < least) return Usage(command + ": missing " + (n == 0 ? "PATH" : "VALUE"));
+    if (n > most) return Usage(command + ": too many arguments");
 
     // Standard input can be read once only.
-    const std::string input = n == most ? ops[n] : "-";
-    if (o.hasDef && o.def == "-" && input == "-") return Usage("standard input (\"-\") can be given only once");
+    const std::string file = n == most ? rest[n - 1] : "-";
+    if (o.hasDef && o.def == "-" && file == "-") return Usage("standard input (\"-\") can be given only once");
+
+    // The file first: its "$schema" and its folder must agree with TYPE.
+    Json::Value input;
+    std::string error;
+    std::string kind;
+    if (!ReadJson(file, input, error)) return Fail(error);
+    const IZEBCatalogEntry* entry = FileType(given, file, InputName(file), input, error, kind);
+    if (entry == nullptr) return Fail(error);
 
     Json::Value schema;
-    std::string error;
-    if (!Schema(*entry, schema, error)) return Fail(error);
+    if (!Schema(*entry, schema, error) || !OfKind(*entry, schema, file, input, error)) return Fail(error);
     IZEBCatalogRecord def(*entry);
     if (o.hasDef && !LoadDefault(*entry, schema, o.def, def, error)) return Fail(error);
 
@@ -336,9 +372,9 @@ int RunEdit(const std::vector<std::string>& ops, const EditOptions& o) {
     co.output = o.output;
     co.raw = o.raw;
     co.def = o.hasDef ? &def : nullptr;
-    if (command == "normalize") return Normalize(*entry, input, co);
-    if (command == "get") return Get(*entry, ops[2], input, co);
-    return Set(*entry, ops[2], ops[3], input, co);
+    if (command == "normalize") return Normalize(*entry, schema, file, input, co);
+    if (command == "get") return Get(*entry, schema, rest[0], input, co);
+    return Set(*entry, schema, rest[0], rest[1], file, input, co);
 }
 
 }  // namespace zebcfg

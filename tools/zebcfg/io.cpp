@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include "check.h"
 #include "strict_json.h"
 
 #include <fcntl.h>
@@ -51,13 +52,38 @@ std::string At(const std::string& name, int line, int column, const std::string&
     return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
 }
 
+// At least the number of JSON values and object members in `text` beyond
+// the first value: a value follows each ',' and each opening bracket, a
+// member's value each ':', outside texts (a member, with its key, costs
+// about twice a value). Stops counting past `limit`.
+std::size_t ValuesAbout(const std::string& text, std::size_t limit) {
+    std::size_t n = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size() && n <= limit; ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == ',' || c == '[' || c == '{' || c == ':') {
+            ++n;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 std::string InputName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* textOut) {
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* textOut,
+              InputFault* fault) {
     const std::string name = InputName(file);
     std::string text;
+    if (fault != nullptr) *fault = InputFault{"unreadable", 0, 0};
     if (file == "-") {
         if (!ReadAll(stdin, text)) {
             error = SystemError(name, errno);
@@ -70,12 +96,13 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std
             return false;
         }
         struct stat st;
-        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+        const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
             std::fclose(f);
             error = TooLarge(name);
             return false;
         }
+        if (regular && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size) + 1);
         const bool read = ReadAll(f, text);
         const int err = errno;
         std::fclose(f);
@@ -88,27 +115,37 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std
         error = TooLarge(name);
         return false;
     }
-    if (!ParseJson(name, text, out, error)) return false;
+    if (!ParseJson(name, text, out, error, false, fault)) return false;
     if (textOut != nullptr) textOut->swap(text);
     return true;
 }
 
 bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,
-               bool anyValue) {
+               bool anyValue, InputFault* fault) {
+    if (fault != nullptr) *fault = InputFault{"unreadable", 0, 0};
     if (text.size() > kMaxInputBytes) {
         error = TooLarge(name);
         return false;
     }
+    if (ValuesAbout(text, kMaxValues) > kMaxValues) {
+        if (fault != nullptr) *fault = InputFault{"unreadable", 0, 0};
+        error = name + ": more than " + std::to_string(kMaxValues) +
+                " JSON values and members, more than any record holds; refused";
+        return false;
+    }
     zebcheck::StrictOptions options;
     options.anyRoot = anyValue;
-    zebcheck::StrictError fault;
-    if (zebcheck::ParseStrictJson(text, out, fault, options)) return true;
-    if (fault.kind == zebcheck::StrictError::kNoMemory)
+    zebcheck::StrictError why;
+    if (zebcheck::ParseStrictJson(text, out, why, options)) return true;
+    if (fault != nullptr && why.kind != zebcheck::StrictError::kNoMemory)
+        *fault = InputFault{"syntax-error", static_cast<std::size_t>(std::max(why.line, 0)),
+                            static_cast<std::size_t>(std::max(why.column, 0))};
+    if (why.kind == zebcheck::StrictError::kNoMemory)
         error = kOutOfMemory;
-    else if (fault.line > 0)
-        error = At(name, fault.line, fault.column, fault.message);
+    else if (why.line > 0)
+        error = At(name, why.line, why.column, why.message);
     else
-        error = name + ": " + fault.message;
+        error = name + ": " + why.message;
     return false;
 }
 
@@ -225,13 +262,18 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
 
 // ------------------------------------------------------------------ diagnostics
 
+std::string Shown(const std::string& message) {
+    if (message.find("://") == std::string::npos) return message;
+    return zebcheck::HideSecrets(message, message.size());
+}
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "zebcfg: %s\n", message.c_str());
+    std::fprintf(stderr, "zebcfg: %s\n", Shown(message).c_str());
     return kExitError;
 }
 
 int Usage(const std::string& message, const std::string& help) {
-    std::fprintf(stderr, "zebcfg: %s\nTry '%s' for more information.\n", message.c_str(), help.c_str());
+    std::fprintf(stderr, "zebcfg: %s\nTry '%s' for more information.\n", Shown(message).c_str(), help.c_str());
     return kExitError;
 }
 

@@ -15,8 +15,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFound = 1;
 constexpr int kExitError = 2;
 
-// "zebcfg: MESSAGE" on standard error; returns kExitError.
+// "zebcfg: MESSAGE" on standard error; returns kExitError. Every message
+// zebcfg writes goes through Shown first, here and in Usage.
 int Fail(const std::string& message);
+// `message` as it may be shown: the password of any URL in it (a file
+// named "rtsp://user:password@host/x.json", say) hidden.
+std::string Shown(const std::string& message);
 // The same, then where the help is: "Try 'HELP' for more information.";
 // returns kExitError.
 int Usage(const std::string& message, const std::string& help = "zebcfg --help");
@@ -32,6 +36,12 @@ constexpr unsigned kMaxDepth = 200;
 // 100 times its size in memory.
 constexpr std::size_t kMaxInputBytes = 4u * 1024 * 1024;
 
+// Input holding more JSON values and object members (each counted) than
+// this is refused before it is parsed: the largest record holds under
+// 200,000, and each costs about a hundred bytes parsed, so that the parsed
+// input stays within a few times the largest text.
+constexpr std::size_t kMaxValues = 229376;
+
 // The one message of every failure of memory. A function that fails for
 // want of memory sets its `error` to exactly this.
 extern const char* const kOutOfMemory;
@@ -40,12 +50,24 @@ extern const char* const kOutOfMemory;
 // for "-".
 std::string InputName(const std::string& file);
 
+// Why an input could not be read, for the findings of check and diff:
+// "unreadable" (no such file, no permission, too large, a folder that
+// cannot be listed) or "syntax-error" (not strict JSON), with the place of
+// a syntax error when it has one (line and column from 1, else 0).
+struct InputFault {
+    std::string kind;
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
 // Reads the whole of `file` ("-": standard input) and parses it as strict
 // JSON (one object or array, no comments, no trailing text, no duplicate
 // keys). On failure `error` says why, with the line and column of a syntax
 // error ("name:line:column: message"). `text`, when given, receives the
 // text read, to which the parsed values' offsets refer.
-bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* text = nullptr);
+// `fault`, when given, receives the kind and place of a failure.
+bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std::string* text = nullptr,
+              InputFault* fault = nullptr);
 
 // Parses `text` (read from `name`) as strict JSON, as ReadJson does: one
 // object or array (with `anyValue`, any value), valid UTF-8 throughout, no
@@ -54,7 +76,7 @@ bool ReadJson(const std::string& file, Json::Value& out, std::string& error, std
 // kMaxDepth levels and kMaxInputBytes bytes. The first fault in the text is
 // reported with its line and column (in characters, from 1).
 bool ParseJson(const std::string& name, const std::string& text, Json::Value& out, std::string& error,
-               bool anyValue = false);
+               bool anyValue = false, InputFault* fault = nullptr);
 
 // Pretty-printed (two-space indent, no space at the end of a line) or
 // compact JSON text, with a final newline.

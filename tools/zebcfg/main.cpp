@@ -30,11 +30,11 @@ const char* const kUsage =
     "commands:\n"
     "  list                          every record type with its description\n"
     "  defaults TYPE [--def FILE]    the record after a reset, as JSON\n"
-    "  normalize TYPE [FILE] [--def FILE] [--lossless] [-o OUT | --in-place]\n"
+    "  normalize [TYPE] [FILE] [--def FILE] [--lossless] [-o OUT | --in-place]\n"
     "                                what a device stores when it reads FILE\n"
-    "  check TYPE [FILE...]          every value that reading FILE changes and\n"
+    "  check TYPE PATH...            every value that reading PATH changes and\n"
     "  check [--type TYPE] PATH...   every member the record does not know; a\n"
-    "                                PATH is a file or a folder of .json files\n"
+    "                                PATH is a file, a folder of .json files or -\n"
     "  diff [TYPE] A B               the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
     "  schema [--written] TYPE       JSON Schema of what a file of TYPE may hold\n"
@@ -42,8 +42,8 @@ const char* const kUsage =
     "  store SUBCOMMAND DB ...       the device's stored configuration (see\n"
     "                                'zebcfg store --help')\n"
     "  explain TYPE [PATH]           kind, range, default and description of a member\n"
-    "  get TYPE PATH [FILE]          one value of what a device stores from FILE\n"
-    "  set TYPE PATH VALUE [FILE]    what a device stores from FILE with one value changed\n"
+    "  get [TYPE] PATH [FILE]        one value of what a device stores from FILE\n"
+    "  set [TYPE] PATH VALUE [FILE]  what a device stores from FILE with one value changed\n"
     "  help [COMMAND]                the help of one command\n"
     "\n"
     "options:\n"
@@ -51,9 +51,13 @@ const char* const kUsage =
     "                defaults (defaults, normalize, get, set)\n"
     "  --compact     JSON on one line\n"
     "  --format F    check, diff: findings as text (file:line:column: path:\n"
-    "                what), json (one object a line) or sarif (SARIF 2.1.0)\n"
-    "  --type TYPE   check, diff: the type of every input; else a \"$schema\"\n"
-    "                of \"urn:zebconfig:schema:TYPE\" or a folder named TYPE\n"
+    "                what), json (one object a line), sarif (SARIF 2.1.0) or\n"
+    "                github (workflow annotations)\n"
+    "  --type TYPE   the type of every input; else a \"$schema\" of\n"
+    "                \"urn:zebconfig:schema:TYPE\" or a folder named TYPE\n"
+    "  --exclude GLOB, --ignore KIND, --severity KIND=LEVEL, --base DIR,\n"
+    "  --quiet, --no-summary\n"
+    "                check, diff: see 'zebcfg help check'\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "  --lossless    also write emptied texts whose default is not empty, as \"\"\n"
@@ -63,8 +67,9 @@ const char* const kUsage =
     "  --raw         a text without quotes (get)\n"
     "  COMMAND --help    the help of COMMAND, as 'zebcfg help COMMAND'\n"
     "\n"
-    "TYPE is a record name as 'zebcfg list' shows it, in any case. A FILE of\n"
-    "\"-\", or none, is standard input. PATH is written as check prints paths\n"
+    "TYPE is a record name as 'zebcfg list' shows it, in any case; it may be\n"
+    "left out where the file names its type. A FILE of \"-\", or none, is\n"
+    "standard input (check reads it only when given \"-\"). PATH is written as check prints paths\n"
     "(EthList[2].Mode) or as a JSON Pointer (/EthList/2/Mode). Input is strict\n"
     "JSON in UTF-8, at most 4 MiB. In check and diff the values of\n"
     "secret members (passwords, keys, community names) show as (hidden).\n"
@@ -90,6 +95,7 @@ struct Options {
     bool hasFormat = false;
     bool hasType = false;
     zebcfg::FindingsOptions findings;
+    std::string findingsOption;  // the first option of check and diff given, for usage errors
 };
 
 // "--name VALUE" or "--name=VALUE", given once; false with `error` set when
@@ -139,11 +145,56 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--written") {
             o.written = true;
         } else if (arg == "--format" || arg.compare(0, 9, "--format=") == 0 || arg == "--type" ||
-                   arg.compare(0, 7, "--type=") == 0) {
+                   arg.compare(0, 7, "--type=") == 0 || arg == "--base" || arg.compare(0, 7, "--base=") == 0 ||
+                   arg == "--stdin-name" || arg.compare(0, 13, "--stdin-name=") == 0) {
             bool matched = false;
             if (!ValueOption("--format", argc, argv, i, o.hasFormat, o.findings.format, matched, error)) return false;
             if (!matched && !ValueOption("--type", argc, argv, i, o.hasType, o.findings.type, matched, error))
                 return false;
+            bool hasBase = !o.findings.base.empty();
+            if (!matched && !ValueOption("--base", argc, argv, i, hasBase, o.findings.base, matched, error))
+                return false;
+            if (o.findings.base.empty() && hasBase) {
+                error = "--base needs a DIR";
+                return false;
+            }
+            if (hasBase && o.findingsOption.empty()) o.findingsOption = "--base";
+            bool hasName = !o.findings.stdinName.empty();
+            if (!matched && !ValueOption("--stdin-name", argc, argv, i, hasName, o.findings.stdinName, matched, error))
+                return false;
+            if (hasName && o.findings.stdinName.empty()) {
+                error = "--stdin-name needs a NAME";
+                return false;
+            }
+            if (hasName && o.findingsOption.empty()) o.findingsOption = "--stdin-name";
+        } else if (arg == "--exclude" || arg.compare(0, 10, "--exclude=") == 0 || arg == "--ignore" ||
+                   arg.compare(0, 9, "--ignore=") == 0 || arg == "--severity" ||
+                   arg.compare(0, 11, "--severity=") == 0) {
+            // Repeatable: each takes one value.
+            const std::string name = arg.substr(0, arg.find('='));
+            std::string value;
+            if (arg == name) {
+                if (i + 1 >= argc) {
+                    error = name + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            } else {
+                value = arg.substr(name.size() + 1);
+            }
+            if (name == "--exclude")
+                o.findings.excludes.push_back(value);
+            else if (name == "--ignore" && !zebcfg::AddIgnore(value, o.findings, error))
+                return false;
+            else if (name == "--severity" && !zebcfg::AddSeverity(value, o.findings, error))
+                return false;
+            if (o.findingsOption.empty()) o.findingsOption = name;
+        } else if (arg == "--quiet" || arg == "-q" || arg == "--no-summary") {
+            if (arg == "--no-summary")
+                o.findings.noSummary = true;
+            else
+                o.findings.quiet = true;
+            if (o.findingsOption.empty()) o.findingsOption = arg == "-q" ? "--quiet" : arg;
         } else if (arg == "--def" || arg.compare(0, 6, "--def=") == 0) {
             if (o.hasDef) {
                 error = "--def given twice";
@@ -241,13 +292,17 @@ int Run(const Options& o) {
 
     if (command == "check" || command == "diff") {
         if (o.hasDef) return Usage(command + ": --def is not an option of this command");
+        if (command == "diff" && (!o.findings.excludes.empty() || o.findings.noSummary))
+            return Usage(std::string("diff: ") + (o.findings.noSummary ? "--no-summary" : "--exclude") +
+                         " is not an option of this command");
         zebcfg::FindingsOptions options = o.findings;
         options.compact = o.compact;
         const std::vector<std::string> operands(ops.begin() + 1, ops.end());
         return command == "check" ? zebcfg::RunCheck(operands, options) : zebcfg::RunDiff(operands, options);
     }
-    if (o.hasFormat || o.hasType)
-        return Usage(command + ": " + (o.hasFormat ? "--format" : "--type") + " is not an option of this command");
+    if (o.hasFormat || o.hasType || !o.findingsOption.empty())
+        return Usage(command + ": " + (o.hasFormat ? "--format" : o.hasType ? "--type" : o.findingsOption) +
+                     " is not an option of this command");
 
     struct Shape {
         const char* name;
@@ -324,6 +379,10 @@ int main(int argc, char** argv) {
             edit.compact = o.compact;
             edit.hasDef = o.hasDef;
             edit.def = o.def;
+            if (o.hasFormat || !o.findingsOption.empty() || (o.hasType && command == "explain"))
+                return Usage(command + ": " + (o.hasFormat ? "--format" : o.hasType ? "--type" : o.findingsOption) +
+                             " is not an option of this command");
+            edit.type = o.findings.type;
             return zebcfg::RunEdit(o.operands, edit);
         }
         if (!o.edit.firstGiven.empty())

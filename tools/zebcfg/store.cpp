@@ -389,7 +389,7 @@ int Verify(const Args& a) {
                     " rows\n");
     }
     if (problems.empty()) return Fail(why.message);
-    for (const std::string& p : problems) std::fprintf(stderr, "zebcfg: %s: %s\n", a.operands[1].c_str(), p.c_str());
+    for (const std::string& p : problems) std::fprintf(stderr, "zebcfg: %s\n", Shown(a.operands[1] + ": " + p).c_str());
     return kExitError;
 }
 
@@ -406,12 +406,14 @@ int Recover(const Args& a) {
     if (!store) return Fail(why.message);
     if (!AttachEvery(*store, error)) return Fail(error);
     store.reset();
-    if (!movedTo.empty()) std::fprintf(stderr, "zebcfg: %s: the old file is kept as %s\n", db.c_str(), movedTo.c_str());
+    if (!movedTo.empty()) std::fprintf(stderr, "zebcfg: %s\n", Shown(db + ": the old file is kept as " + movedTo).c_str());
     const int written = Emit(FindingLines(findings));
     return written != kExitOk ? written : findings.empty() ? kExitOk : kExitFound;
 }
 
 }  // namespace
+
+const char* StoreHelp() { return kStoreUsage; }
 
 bool IsStoreCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,9 @@ bool IsStoreCommand(int argc, char** argv);
 // (0 success, 1 reading changed the input, 2 usage, input or store error).
 int RunStore(int argc, char** argv);
 
+// The help of the store command, as 'zebcfg store --help' prints it.
+const char* StoreHelp();
+
 }  // namespace zebcfg
 
 #endif  // ZEBCFG_STORE_H

@@ -2,6 +2,7 @@
 // every catalogue record and serves them as an HTTP JSON API.
 #include "commands.h"
 #include "events.h"
+#include "notify.h"
 #include "options.h"
 #include "service.h"
 #include "tables.h"
@@ -71,18 +72,18 @@ bool IsDir(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The web root: the installed one beside the program, else the build tree's.
+// The web root, found from where the program lies (no path of the build is
+// compiled in): <prefix>/share/zebconfig/web beside an installed bin/zebd,
+// else web/dist of the build tree beside its tools/zebd.
 std::string DefaultWebRoot() {
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        const std::string installed = DirOf(DirOf(self)) + "/share/zebconfig/web";
-        if (IsDir(installed)) return installed;
+    if (n <= 0) return "";
+    self[n] = '\0';
+    const std::string above = DirOf(DirOf(self));
+    for (const char* under : {"/share/zebconfig/web", "/web/dist"}) {
+        if (IsDir(above + under)) return above + under;
     }
-#ifdef ZEBD_BUILD_WEB_DIR
-    if (IsDir(ZEBD_BUILD_WEB_DIR)) return ZEBD_BUILD_WEB_DIR;
-#endif
     return "";
 }
 
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
             char c;
             while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
             }
+            zebd::NotifyStopping();
             service.Stop();
             // A signal may come before the server loop runs, when stop()
             // would do nothing: wait for it to run (or to have returned).
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
         const std::string shown = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
         if (web.Count() > 0) std::fprintf(stderr, "web editor: %zu files from %s\n", web.Count(), web.Root().c_str());
         std::fprintf(stderr, "listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
+        zebd::NotifyReady();
         if (!server->listen_after_bind()) result = 1;
         // The server returns once stop() ran and the requests in flight were answered.
         returned = true;

@@ -1,9 +1,14 @@
 #include "options.h"
 
+#include "jsonbody.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace zebd {
 
@@ -24,7 +29,9 @@ const char* const kUsage =
     "  --token-file FILE     bearer token file (default: zebd.token beside the\n"
     "                        store); made with mode 0600 when missing\n"
     "  --web DIR             files of the browser editor\n"
-    "  --config FILE         row counts: {\"channels\": N, \"rows\": {\"TYPE\": N}}\n"
+    "  --config FILE         settings file (JSON): \"listen\", \"store\", \"token-file\",\n"
+    "                        \"web\" as the options of those names (which win),\n"
+    "                        and row counts: {\"channels\": N, \"rows\": {\"TYPE\": N}}\n"
     "  --channels N          channels of the recorder (default 4)\n"
     "  --threads N           HTTP worker threads (default 96)\n"
     "  --max-body BYTES      largest request body (default 16 MiB)\n"
@@ -61,9 +68,56 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
+// The settings of the --config file that options also give; an option given
+// on the command line wins over the file.
+struct Given {
+    bool store = false, listen = false, tokenFile = false, web = false;
+};
+
+bool ReadSettings(const std::string& file, const Given& given, Options& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json::Value config;
+    std::string why;
+    if (ParseJson(text.str(), config, why) != kParsed || !config.isObject()) {
+        error = file + ": " + (why.empty() ? "not a JSON object" : why);
+        return false;
+    }
+    for (const char* key : {"listen", "store", "token-file", "web"}) {
+        const Json::Value* v = config.find(key, key + std::strlen(key));
+        if (v == nullptr) continue;
+        if (!v->isString() || v->asString().empty()) {
+            error = file + ": \"" + key + "\" wants a text";
+            return false;
+        }
+        const std::string value = v->asString();
+        const std::string name = key;
+        if (name == "listen" && !given.listen) {
+            if (!SplitListen(value, out.host, out.port)) {
+                error = file + ": \"listen\" wants ADDR:PORT, e.g. 127.0.0.1:8750";
+                return false;
+            }
+        } else if (name == "store" && !given.store) {
+            out.store = value;
+        } else if (name == "token-file" && !given.tokenFile) {
+            out.tokenFile = value;
+            out.tokenFileGiven = true;
+        } else if (name == "web" && !given.web) {
+            out.web = value;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+    Given given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -78,16 +132,20 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         long long n = 0;
         if (arg == "--store") {
             out.store = value;
+            given.store = true;
         } else if (arg == "--listen") {
             if (!SplitListen(value, out.host, out.port)) {
                 error = "--listen wants ADDR:PORT, e.g. 127.0.0.1:8750";
                 return 2;
             }
+            given.listen = true;
         } else if (arg == "--token-file") {
             out.tokenFile = value;
             out.tokenFileGiven = true;
+            given.tokenFile = true;
         } else if (arg == "--web") {
             out.web = value;
+            given.web = true;
         } else if (arg == "--config") {
             out.config = value;
         } else if (arg == "--tls-cert") {
@@ -117,6 +175,7 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             return 2;
         }
     }
+    if (!out.config.empty() && !ReadSettings(out.config, given, out, error)) return 2;
     if (out.fleet.empty() != out.deviceId.empty()) {
         error = "--fleet and --device-id go together";
         return 2;

@@ -13,7 +13,7 @@ struct Options {
     std::string tokenFile;      // "" = "zebd.token" beside the store
     bool tokenFileGiven = false;
     std::string web;            // web root; "" = installed or build-tree default
-    std::string config;         // row counts; "" = one row each
+    std::string config;         // settings file: listen, paths, row counts; "" = none
     int channels = 4;           // rows of a per-channel record = channels x its rows
     int threads = 96;           // HTTP worker threads (each connection holds one while open)
     int commandWorkers = 2;     // threads that finish typed commands

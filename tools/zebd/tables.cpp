@@ -147,8 +147,10 @@ bool ReadCounts(const std::string& file, int& channels, std::map<std::string, in
                 }
                 rows[e->Name()] = n.asInt();
             }
+        } else if (key == "listen" || key == "store" || key == "token-file" || key == "web") {
+            // Read with the options (ParseOptions).
         } else {
-            error = file + ": unknown member \"" + key + "\" (channels, rows)";
+            error = file + ": unknown member \"" + key + "\" (channels, rows, listen, store, token-file, web)";
             return false;
         }
     }
