@@ -44,6 +44,11 @@ int RunEdit(const std::vector<std::string>& operands, const EditOptions& o);
 // The kind, range, default and description of the member at `path` ("" the record).
 int Explain(const IZEBCatalogEntry& entry, const std::string& path);
 
+// Whether the command line turns zebcfg onto a live device (--url URL), and
+// running it there.
+bool IsRemoteCommand(int argc, char** argv);
+int RunRemote(int argc, char** argv);
+
 // The help text of one command; false for a command that does not exist.
 bool CommandHelp(const std::string& command, std::string& text);
 

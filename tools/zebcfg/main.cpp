@@ -359,6 +359,9 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
     try {
         if (zebcfg::IsStoreCommand(argc, argv)) return zebcfg::RunStore(argc, argv);
+#ifdef ZEBCFG_REMOTE
+        if (zebcfg::IsRemoteCommand(argc, argv)) return zebcfg::RunRemote(argc, argv);
+#endif
         Options o;
         std::string error;
         if (!ParseArguments(argc, argv, o, error)) return Usage(error);

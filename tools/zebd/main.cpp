@@ -6,6 +6,9 @@
 #include "options.h"
 #include "service.h"
 #include "tables.h"
+#ifdef ZEBD_FLEET
+#include "fleet_agent.h"
+#endif
 #include "token.h"
 #include "web.h"
 
@@ -214,6 +217,27 @@ int main(int argc, char** argv) {
             return 1;
         }
         service.SetPort(port);
+
+#ifdef ZEBD_FLEET
+        // The fleet agent: this device's desired state from etcd.
+        std::unique_ptr<zebd::FleetAgent> agent;
+        if (!opt.fleet.empty()) {
+            zebd::FleetAgent::Settings fs;
+            fs.endpoints = opt.fleet;
+            fs.deviceId = opt.deviceId;
+            fs.prefix = opt.fleetPrefix;
+            fs.leaseSeconds = opt.fleetLeaseSeconds;
+            fs.stateFile = opt.store + ".fleet";
+            fs.address = std::string(tls ? "https" : "http") + "://" + opt.host + ":" + std::to_string(port);
+            agent = std::make_unique<zebd::FleetAgent>(tables, hub, fs);
+            agent->Start();
+        }
+#else
+        if (!opt.fleet.empty()) {
+            std::fprintf(stderr, "zebd: built without the fleet agent (no libcurl)\n");
+            return 2;
+        }
+#endif
 
         if (::pipe(g_stopPipe) != 0) {
             std::perror("zebd: pipe");

@@ -17,6 +17,7 @@ const char* const kUsage =
     "            [--config FILE] [--channels N] [--threads N] [--max-body BYTES]\n"
     "            [--command-timeout-ms MS] [--event-history N]\n"
     "            [--tls-cert FILE --tls-key FILE]\n"
+    "            [--fleet ENDPOINTS --device-id ID [--fleet-prefix P]]\n"
     "\n"
     "The configuration service: the tables of every catalogue record kept in a\n"
     "store, served as an HTTP JSON API on a loopback address by default.\n"
@@ -39,6 +40,11 @@ const char* const kUsage =
     "  --event-history N     commit events kept for event streams that resume\n"
     "                        with Last-Event-ID (default 1024; 0 to 1000000)\n"
     "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM)\n"
+    "  --fleet ENDPOINTS     etcd client URLs (comma-separated): take this device's\n"
+    "                        desired configuration from the fleet and report status\n"
+    "  --device-id ID        this device's ID in the fleet (with --fleet)\n"
+    "  --fleet-prefix P      the fleet's key prefix in etcd (default /zebconfig/)\n"
+    "  --fleet-lease-seconds N  how soon a dead device shows offline (default 10)\n"
     "  -h, --help            this text\n";
 
 namespace {
@@ -147,6 +153,14 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.config = value;
         } else if (arg == "--tls-cert") {
             out.tlsCert = value;
+        } else if (arg == "--fleet") {
+            out.fleet = value;
+        } else if (arg == "--device-id") {
+            out.deviceId = value;
+        } else if (arg == "--fleet-prefix") {
+            out.fleetPrefix = value;
+        } else if (arg == "--fleet-lease-seconds" && Number(value, 2, 3600, n)) {
+            out.fleetLeaseSeconds = static_cast<int>(n);
         } else if (arg == "--tls-key") {
             out.tlsKey = value;
         } else if (arg == "--channels" && Number(value, 1, 256, n)) {
@@ -167,6 +181,14 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         }
     }
     if (!out.config.empty() && !ReadSettings(out.config, given, out, error)) return 2;
+    if (out.fleet.empty() != out.deviceId.empty()) {
+        error = "--fleet and --device-id go together";
+        return 2;
+    }
+    if (!out.fleetPrefix.empty() && (out.fleetPrefix.front() != '/' || out.fleetPrefix.back() != '/')) {
+        error = "--fleet-prefix starts and ends with '/'";
+        return 2;
+    }
     if (out.tlsCert.empty() != out.tlsKey.empty()) {
         error = "--tls-cert and --tls-key go together";
         return 2;

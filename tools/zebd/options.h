@@ -22,6 +22,10 @@ struct Options {
     std::size_t maxBody = 16u << 20;
     std::size_t eventHistory = 1024;  // commit events kept for streams that resume
     std::string tlsCert, tlsKey;
+    std::string fleet;          // etcd endpoints of the fleet; "" = no agent
+    std::string deviceId;       // this device's ID in the fleet
+    std::string fleetPrefix = "/zebconfig/";
+    int fleetLeaseSeconds = 10;
 };
 
 // Parses argv into `out`. Returns 0 to go on, 1 when help or the version was
