@@ -189,7 +189,9 @@ def test_event_iterator_resumes_across_a_restart(tmp_path):
     def follow():
         for e in events:
             seen.append(e)
-            if e["event"] == "commit" and e["data"].get("type") == "ZEBCFG_SYS" and len(seen) >= 3:
+            commits = [x for x in seen if x["event"] == "commit"]
+            # Every commit, or a resync (the service restarted: read the tables).
+            if len(commits) >= 3 or (e["event"] == "resync" and len(commits) >= 1):
                 break
 
     t = threading.Thread(target=follow, daemon=True)
