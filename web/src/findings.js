@@ -1,8 +1,9 @@
 // Findings: what the service's check says a device would store, placed
 // beside the fields, and the one confirmation before a commit that has any.
 
-import { h, clear, ptrString, ptrTokens, getAt, diffLeaves, show } from './util.js';
-import { labelPath, secretAt } from './schema.js';
+import { h, clear, equal, ptrString, ptrTokens, getAt, diffLeaves, show } from './util.js';
+import { labelPath, secretAt, schemaAt, widgetOf } from './schema.js';
+import { segmentCount, decodeRun, formatTime } from './schedule.js';
 import { confirmDialog } from './dialogs.js';
 
 // The check's findings, and where the rows it would store differ from the
@@ -95,4 +96,37 @@ export async function confirmCommit(items) {
   );
 }
 
-export { diffLeaves };
+// Changes as a person reads them: a run of day schedules as the segments
+// that changed, a mask's word as the bits that changed. changes: leaves of
+// diffLeaves over rows (tokens start with the row); a changed leaf gains
+// `text`.
+export function readableChanges(schema, changes) {
+  const out = [];
+  for (const c of changes) {
+    const rest = c.tokens.slice(1);
+    const s = schemaAt(schema, rest);
+    if (widgetOf(s) === 'schedule') {
+      const n = segmentCount(s);
+      const a = decodeRun(c.before ?? '', n);
+      const b = decodeRun(c.after ?? '', n);
+      if (a && b) {
+        const seg = (x) => `${formatTime(x.tms)}–${formatTime(x.tme)} mask ${x.mask}`;
+        for (let i = 0; i < n; i++) if (!equal(a[i], b[i])) out.push({ tokens: [...c.tokens, `segment ${i}`], text: `${seg(a[i])} → ${seg(b[i])}` });
+        continue;
+      }
+    }
+    const word = Number(rest[rest.length - 1]);
+    const counted = rest.length >= 2 && rest[rest.length - 2] === 'mask' && widgetOf(schemaAt(schema, rest.slice(0, -2))) === 'mask';
+    const own = rest.length >= 1 && widgetOf(schemaAt(schema, rest.slice(0, -1))) === 'mask';
+    if (Number.isInteger(word) && (counted || own) && (Number.isInteger(c.before) || Number.isInteger(c.after))) {
+      const a = Number.isInteger(c.before) ? c.before : 0;
+      const b = Number.isInteger(c.after) ? c.after : 0;
+      const bits = [];
+      for (let i = 0; i < 32; i++) if (((a ^ b) >>> i) & 1) bits.push(`bit ${word * 32 + i} ${(b >>> i) & 1 ? 'on' : 'off'}`);
+      out.push({ tokens: c.tokens.slice(0, counted ? -2 : -1), text: bits.join(', ') || 'unchanged' });
+      continue;
+    }
+    out.push(c);
+  }
+  return out;
+}

@@ -17,6 +17,14 @@ import { scheduleWidget } from './timeline.js';
 const DAY_SHORT = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
 const MAX_GRID_BITS = 4096;
 const MAX_LIST_SHOWN = 512;
+const FORMAT_WORDS = {
+  ipv4: 'an IPv4 address such as 192.168.1.10',
+  ipv6: 'an IPv6 address',
+  mac: 'a MAC address such as 00:11:22:33:44:55',
+  hostname: 'a host name',
+  uri: 'a URI such as rtsp://host/path',
+  port: 'a port (1 to 65535)',
+};
 
 function rangeHint(s) {
   const parts = [];
@@ -162,7 +170,7 @@ function textField(ctx, tokens, label, s, secret) {
     btn.setAttribute('aria-label', `Show ${label}`);
     control = h('span', { class: 'secret' }, input, btn);
   }
-  const extra = [format ? `format: ${format}` : '', s.maxLength != null ? `at most ${s.maxLength} bytes` : ''].filter(Boolean).join(', ');
+  const extra = [format ? FORMAT_WORDS[format] || format : '', s.maxLength != null ? `at most ${s.maxLength} bytes` : ''].filter(Boolean).join(', ');
   return field(ctx, tokens, s, label, control, id, extra);
 }
 

@@ -4,12 +4,11 @@
 
 import { api } from '../api.js';
 import { renderRow } from '../form.js';
-import { segmentCount, decodeRun, formatTime } from '../schedule.js';
-import { widgetOf, schemaAt, secretAt, labelOf, cameraRows } from '../schema.js';
+import { secretAt, labelOf, cameraRows } from '../schema.js';
 import { h, clear, clone, equal, getAt, setAt, readablePath, diffLeaves, show, debounce, uid } from '../util.js';
 import { state, schemaOf, recordOf } from '../state.js';
 import { confirmDialog, failed } from '../dialogs.js';
-import { findingsOf, placeFindings, fieldFor, confirmCommit } from '../findings.js';
+import { findingsOf, placeFindings, fieldFor, confirmCommit, readableChanges } from '../findings.js';
 
 // Panels start open where there is room, else as their summary line.
 export const wide = () => window.matchMedia('(min-width: 641px)').matches;
@@ -192,7 +191,7 @@ export class Editor {
     const open = this.pending.open;
     clear(this.pending);
     this.pending.open = open;
-    const changes = expandSchedules(this.schema, diffLeaves(this.committed, this.rows));
+    const changes = readableChanges(this.schema, diffLeaves(this.committed, this.rows));
     this.pending.append(h('summary', { id: 'pending-title', text: `Pending changes (${changes.length})` }));
     if (!changes.length) this.pending.append(h('p', { class: 'hint', text: 'None: the form shows the committed rows.' }));
     else {
@@ -323,7 +322,7 @@ export class Editor {
 
   offerNewRows(theirs, why) {
     const newRows = theirs.body.rows || [];
-    const changed = expandSchedules(this.schema, diffLeaves(this.committed, newRows));
+    const changed = readableChanges(this.schema, diffLeaves(this.committed, newRows));
     const mine = diffLeaves(this.committed, this.rows);
     const mineKeys = new Set(mine.map((c) => c.tokens.join('/')));
     const box = h('div', {
@@ -449,31 +448,6 @@ export class Editor {
   }
 }
 
-
-// A changed run of day schedules reads as the segments that changed, not as
-// two Base64 texts.
-function expandSchedules(schema, changes) {
-  const out = [];
-  for (const c of changes) {
-    const s = schemaAt(schema, c.tokens.slice(1));
-    if (widgetOf(s) !== 'schedule') {
-      out.push(c);
-      continue;
-    }
-    const n = segmentCount(s);
-    const a = decodeRun(c.before ?? '', n);
-    const b = decodeRun(c.after ?? '', n);
-    if (!a || !b) {
-      out.push(c);
-      continue;
-    }
-    const seg = (x) => `${formatTime(x.tms)}–${formatTime(x.tme)} mask ${x.mask}`;
-    for (let i = 0; i < n; i++) {
-      if (!equal(a[i], b[i])) out.push({ tokens: [...c.tokens, `segment ${i}`], text: `${seg(a[i])} → ${seg(b[i])}` });
-    }
-  }
-  return out;
-}
 
 function describeRows(ev) {
   if (!ev.rows || !ev.rows.length) return 'the whole table';

@@ -11,7 +11,7 @@ import { h, clear, clone, equal, getAt, setAt, diffLeaves, show, debounce, uid, 
 import { state, schemaOf } from '../state.js';
 import { failed } from '../dialogs.js';
 import { wide } from './record.js';
-import { findingsOf, placeFindings, confirmCommit } from '../findings.js';
+import { findingsOf, placeFindings, confirmCommit, readableChanges } from '../findings.js';
 
 // The stream's picture, which motion areas cover, is 16:9 unless told.
 const AREA_ASPECT = 16 / 9;
@@ -226,9 +226,10 @@ class TaskPage {
   changes() {
     const out = [];
     for (const d of this.docs) {
-      for (const c of diffLeaves(d.committed, d.rows)) {
+      for (const c of readableChanges(d.schema, diffLeaves(d.committed, d.rows))) {
         const [row, ...rest] = c.tokens;
-        out.push({ d, row: Number(row), rest, before: c.before, after: c.after });
+        const seg = rest.find((t) => String(t).startsWith('segment '));
+        out.push({ d, row: Number(row), rest: rest.filter((t) => t !== seg), text: c.text && seg ? `${seg}: ${c.text}` : c.text, before: c.before, after: c.after });
       }
     }
     return out;
@@ -253,7 +254,7 @@ class TaskPage {
       for (const c of changes.slice(0, 200)) {
         const secret = secretAt(c.d.schema, c.rest);
         const where = [c.d.title, c.d.rowTitle(c.row), labelPath(c.d.schema, c.rest)].filter(Boolean).join(' › ');
-        ul.append(h('li', {}, h('span', { class: 'where', text: where }), `: ${show(c.before, secret)} → ${show(c.after, secret)}`));
+        ul.append(h('li', {}, h('span', { class: 'where', text: where }), `: ${c.text || `${show(c.before, secret)} → ${show(c.after, secret)}`}`));
       }
       this.pending.append(ul);
     }
