@@ -293,6 +293,15 @@ test('a segment drawn on the week grid and one placed by keyboard are stored wit
   await page.keyboard.press('Shift+ArrowRight');
   await page.locator('.track[data-day="3"] .bar-body').filter({ hasText: '01:00–02:01' }).waitFor();
 
+  // Zoomed to 08:00–13:00 the bar fills nine tenths of the track.
+  await page.getByLabel('From hour').selectOption('8');
+  await page.getByLabel('To hour').selectOption('13');
+  const zoomed = await page.locator('.track[data-day="1"] .bar').boundingBox();
+  const whole = await page.locator('.track[data-day="1"]').boundingBox();
+  assert.ok(Math.abs(zoomed.width / whole.width - 0.9) < 0.03, `bar ${zoomed.width} of ${whole.width}`);
+  await shoot(page, 'record-schedule-zoomed', '.week');
+  await page.getByRole('button', { name: 'Whole day' }).click();
+
   // The mask beside Tuesday's first segment.
   const mask = page.getByLabel('Tuesday segment 1 (stored #6) mask');
   await mask.fill('5');
