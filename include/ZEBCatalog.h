@@ -48,13 +48,29 @@ class ZEB_API IZEBCatalogEntry {
         bool (*lossless)(Json::Value& json, void* rec, const void* def);
     };
 
-    constexpr IZEBCatalogEntry(const char* name, const char* description, const Ops& ops)
-        : m_name(name), m_description(description), m_ops(ops) {}
+    /* How a record is kept on a device. */
+    struct Place {
+        const char* title;  /* plain name, e.g. "Network" */
+        const char* task;   /* task page: "network", "recording", "events", "storage",
+                               "system", "ports"; null for none */
+        bool perChannel;    /* kept once per channel */
+    };
+
+    constexpr IZEBCatalogEntry(const char* name, const char* description, const Place& place, const Ops& ops)
+        : m_name(name), m_description(description), m_place(place), m_ops(ops) {}
 
     /* The record's name as in the API, e.g. "ZEBCFG_SYS". */
     const char* Name() const;
     /* One line that says what the record holds. */
     const char* Description() const;
+    /* The record's plain name in an installer's words ("Network"). */
+    const char* Title() const;
+    /* The task page the record belongs to ("network", "recording",
+     * "events", "storage", "system", "ports"), or null. */
+    const char* Task() const;
+    /* Whether a device keeps the record once per channel (a table of
+     * channels x rows rows; row r of channel c is row c*rows+r). */
+    bool PerChannel() const;
     /* sizeof the record. */
     std::size_t Size() const;
 
@@ -87,17 +103,27 @@ class ZEB_API IZEBCatalogEntry {
     /* A JSON Schema (draft 2020-12) of the record's written form: members,
      * JSON types, ranges, built-in defaults and a description of every
      * member, drawn from the same field list as the exchange; "$id" is
-     * "urn:zebconfig:schema:" and the record's name, and a document may name
-     * it in a "$schema" member. Schedule texts carry the pattern of their
+     * "urn:zebconfig:written-schema:" and the record's name. Schedule texts carry the pattern of their
      * exact Base64 text. Masks and arrays bound their entries by the largest
      * count; that there are no more entries than "num" says is beyond JSON
      * Schema (their description says so). False (and `out` untouched) when
      * memory ran out. */
     bool Schema(Json::Value& out) const;
+    /* A JSON Schema (draft 2020-12) of what a correct document for a device
+     * may hold: the written form's types, ranges, patterns, formats and
+     * members, with nothing required, arrays of up to their fixed length
+     * and no member beyond the record's own (and "$schema"). "$id" is
+     * "urn:zebconfig:schema:" and the record's name: the schema a document
+     * names in its "$schema" member. Schema() then has the $id
+     * "urn:zebconfig:written-schema:" and the name. Both carry the editor
+     * annotations (title, x-zeb-widget, x-zeb-format, ...) of every member.
+     * False (and `out` untouched) when memory ran out. */
+    bool InputSchema(Json::Value& out) const;
 
  private:
     const char* m_name;
     const char* m_description;
+    Place m_place;
     Ops m_ops;
 };
 

@@ -32,8 +32,14 @@
 #include "ZEBEventHandler.h"
 #include "ZEBExport.h"
 
-/* Bits of the detection area after ZEBEVT_MOTION_Init (13 words). */
+/* Bits of the detection area after ZEBEVT_MOTION_Init (13 words): a grid of
+ * ZEBEVT_MOTION_AREA_ROWS rows of ZEBEVT_MOTION_AREA_COLS cells over the
+ * picture, row 0 at the top, cell 0 at the left; the cell of row r and
+ * column c is bit r * ZEBEVT_MOTION_AREA_COLS + c (bit k is bit k % 32 of
+ * word k / 32). */
 #define ZEBEVT_MOTION_AREA_BITS 396
+#define ZEBEVT_MOTION_AREA_ROWS 18
+#define ZEBEVT_MOTION_AREA_COLS 22
 
 typedef struct ZEBEVT_MOTION {
     u8 Enable;                                 /* 1 when motion detection is on (0..1) */

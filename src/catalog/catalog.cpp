@@ -1,4 +1,5 @@
 // Catalogue entries, look-up and owned records.
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,9 @@ bool SameName(const char* a, const char* b) {
 
 const char* IZEBCatalogEntry::Name() const { return m_name; }
 const char* IZEBCatalogEntry::Description() const { return m_description; }
+const char* IZEBCatalogEntry::Title() const { return m_place.title; }
+const char* IZEBCatalogEntry::Task() const { return m_place.task; }
+bool IZEBCatalogEntry::PerChannel() const { return m_place.perChannel; }
 std::size_t IZEBCatalogEntry::Size() const { return m_ops.size; }
 void* IZEBCatalogEntry::Create() const { return m_ops.create(); }
 void IZEBCatalogEntry::Destroy(void* rec) const { m_ops.destroy(rec); }
@@ -35,20 +39,69 @@ bool IZEBCatalogEntry::WriteLossless(Json::Value& json, void* rec, const void* d
     return m_ops.lossless(json, rec, def);
 }
 
+namespace {
+
+const char* const kDraft = "https://json-schema.org/draft/2020-12/schema";
+
+// The root of either schema: the record's name, plain name, place and
+// description, and the "$schema" member a document may hold.
+void Root(Json::Value& s, const IZEBCatalogEntry& entry, const char* idPrefix) {
+    s["$schema"] = kDraft;
+    s["$id"] = std::string(idPrefix) + entry.Name();
+    s["title"] = entry.Title();
+    s["description"] = entry.Description();
+    s["x-zeb-per-channel"] = entry.PerChannel();
+    if (entry.Task() != nullptr) s["x-zeb-task"] = entry.Task();
+    // A document may name its schema; that member is no part of the record.
+    if (s["type"] == "object") {
+        Json::Value& self = s["properties"]["$schema"];
+        self["type"] = "string";
+        self["description"] = "the schema of this document, by its $id (names the record type)";
+    }
+}
+
+// What a device accepts of the written form: every member may be left out
+// (it keeps its value, or takes its default on a reset), and an array may
+// be shorter than the length kept.
+void Relax(Json::Value& node) {
+    if (node.isArray()) {
+        for (Json::Value& n : node) Relax(n);
+        return;
+    }
+    if (!node.isObject()) return;
+    node.removeMember("required");
+    node.removeMember("minItems");
+    for (const char* key : {"properties", "items", "prefixItems", "oneOf"}) {
+        Json::Value* child = const_cast<Json::Value*>(node.find(key, key + std::strlen(key)));
+        if (child == nullptr) continue;
+        if (std::strcmp(key, "properties") == 0) {
+            for (const std::string& k : child->getMemberNames()) Relax((*child)[k]);
+        } else {
+            Relax(*child);
+        }
+    }
+}
+
+}  // namespace
+
 bool IZEBCatalogEntry::Schema(Json::Value& out) const {
     try {
         Json::Value s(Json::objectValue);
         if (!m_ops.schema(s)) return false;
-        s["$schema"] = "https://json-schema.org/draft/2020-12/schema";
-        s["$id"] = std::string("urn:zebconfig:schema:") + m_name;
-        s["title"] = m_name;
-        s["description"] = m_description;
-        // A document may name its schema; that member is no part of the record.
-        if (s["type"] == "object") {
-            Json::Value& self = s["properties"]["$schema"];
-            self["type"] = "string";
-            self["description"] = "the schema of this document, by its $id (names the record type)";
-        }
+        Root(s, *this, "urn:zebconfig:written-schema:");
+        out.swap(s);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IZEBCatalogEntry::InputSchema(Json::Value& out) const {
+    try {
+        Json::Value s(Json::objectValue);
+        if (!m_ops.schema(s)) return false;
+        Relax(s);
+        Root(s, *this, "urn:zebconfig:schema:");
         out.swap(s);
         return true;
     } catch (...) {

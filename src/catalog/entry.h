@@ -77,8 +77,17 @@ constexpr IZEBCatalogEntry::Ops OpsOf() {
 
 }  // namespace zeb
 
-// One line of the catalogue list: the record's type and a one-line
-// description; the name is the type's own.
-#define ZEB_CATALOG(REC, DESCRIPTION) IZEBCatalogEntry(#REC, DESCRIPTION, zeb::OpsOf<REC>()),
+namespace zeb {
+// How many a device keeps of a record: one, or one per channel.
+constexpr bool kOnce = false;
+constexpr bool kPerChannel = true;
+}  // namespace zeb
+
+// One line of the catalogue list: the record's type, its task page (a
+// string, or nullptr), whether it is kept per channel (zeb::kOnce or
+// zeb::kPerChannel), its plain name and a one-line description; the name is
+// the type's own.
+#define ZEB_CATALOG(REC, TASK, KEPT, TITLE, DESCRIPTION) \
+    IZEBCatalogEntry(#REC, DESCRIPTION, IZEBCatalogEntry::Place{TITLE, TASK, KEPT}, zeb::OpsOf<REC>()),
 
 #endif  // ZEB_CATALOG_ENTRY_H

@@ -38,6 +38,7 @@
 #include <string>
 #include <type_traits>
 
+#include "framework/about.h"
 #include "framework/record.h"
 
 namespace zeb {
@@ -75,9 +76,12 @@ inline Json::Value Wide(u64 def) {
     Json::Value s(Json::objectValue);
     s["type"] = "array";
     s["description"] = "64-bit number as [low 32 bits, high 32 bits]";
+    half["x-zeb-widget"] = "number";
     half["description"] = "low 32 bits";
+    half["title"] = "Low 32 bits";
     s["prefixItems"].append(half);
     half["description"] = "high 32 bits";
+    half["title"] = "High 32 bits";
     s["prefixItems"].append(half);
     s["minItems"] = 2;
     s["maxItems"] = 2;
@@ -142,15 +146,24 @@ inline Json::Value Schedules(std::size_t count) {
 // of them than the count says is beyond JSON Schema, which cannot compare
 // one member with another; the description says so, and `zebcfg check`
 // reports the entries a device leaves unread.
-inline Json::Value Counted(const CountedForm& form) {
-    Json::Value entries = FixedArray(Described(Word(), form.entryAbout), form.maxCount);
+inline Json::Value Counted(const CountedForm& form, const char* widget) {
+    Json::Value entry = Described(Word(), form.entryAbout);
+    entry["title"] = "Entry";
+    entry["x-zeb-widget"] = "number";
+    Json::Value entries = FixedArray(std::move(entry), form.maxCount);
     entries.removeMember("minItems");
     entries["description"] = std::string(form.memberAbout) + "; as many entries as \"" + form.count +
                              "\" says: a device reads no more (a schema cannot tie the length to \"" +
                              form.count + "\"; at most " + std::to_string(form.maxCount) + ")";
     Json::Value s(Json::objectValue);
     s["type"] = "object";
-    s["properties"][form.count] = Described(Integer<u32>(0u, form.maxCount, form.defaultCount), form.countAbout);
+    entries["title"] = "Entries";
+    entries["x-zeb-widget"] = "list";
+    Json::Value count = Described(Integer<u32>(0u, form.maxCount, form.defaultCount), form.countAbout);
+    count["title"] = "Count";
+    count["x-zeb-widget"] = "number";
+    s["x-zeb-widget"] = widget;
+    s["properties"][form.count] = std::move(count);
     s["properties"][form.member] = std::move(entries);
     s["required"].append(form.count);
     s["additionalProperties"] = false;
@@ -206,6 +219,108 @@ inline void Embed(Json::Value& s, const Json::Value& other) {
     for (const Json::Value& k : other["required"]) s["required"].append(k);
 }
 
+// ------------------------------------------------------------------ annotations
+// What an About adds to a node: see docs/editor.md ("Schema annotations").
+
+inline const char* FormatName(Fmt f) {
+    switch (f) {
+        case Fmt::IPv4: return "ipv4";
+        case Fmt::IPv6: return "ipv6";
+        case Fmt::MAC: return "mac";
+        case Fmt::Hostname: return "hostname";
+        case Fmt::URI: return "uri";
+        case Fmt::Port: return "port";
+        case Fmt::None: break;
+    }
+    return nullptr;
+}
+
+// Formats that JSON Schema itself names.
+inline bool StandardFormat(Fmt f) { return f == Fmt::IPv4 || f == Fmt::IPv6 || f == Fmt::Hostname || f == Fmt::URI; }
+
+// The plain label: the About's own, else the first words of the help text
+// (up to a ";", " (" or ", "), with a capital.
+inline std::string TitleOf(const About& about) {
+    if (about.title != nullptr) return about.title;
+    std::string t = about.text != nullptr ? about.text : "";
+    for (const char* cut : {";", " (", ", "}) {
+        const std::size_t at = t.find(cut);
+        if (at != std::string::npos) t.resize(at);
+    }
+    if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
+    return t;
+}
+
+template <class T>
+const char* NumberWidget(const About& about, T min, T max) {
+    if (about.choiceCount > 0) return "choice";
+    if (min == 0 && max == 1) return "flag";
+    return "number";
+}
+
+inline const char* TextWidget(const About& about) {
+    switch (about.format) {
+        case Fmt::IPv4: case Fmt::IPv6: case Fmt::MAC: case Fmt::Hostname: return "address";
+        case Fmt::URI: return "uri";
+        default: return "text";
+    }
+}
+
+// The widget of a node, its label and what the About says beyond them.
+// `widget` is the step's own; the About's, when it names one, wins, and a
+// nested record keeps its own when neither does.
+inline void Annotate(Json::Value& s, const About& about, const char* widget) {
+    s = Described(std::move(s), about.text);
+    s["title"] = TitleOf(about);
+    if (about.widget != nullptr) widget = about.widget;
+    if (widget != nullptr) s["x-zeb-widget"] = widget;
+    if (!s.isMember("x-zeb-widget")) s["x-zeb-widget"] = "group";
+    if (about.unit != nullptr) s["x-zeb-unit"] = about.unit;
+    if (const char* format = FormatName(about.format)) {
+        s["x-zeb-format"] = format;
+        if (StandardFormat(about.format)) s["format"] = format;
+    }
+    if (about.secret) {
+        s["writeOnly"] = true;
+        s["x-zeb-secret"] = true;
+    }
+    if (about.choiceCount > 0) {
+        Json::Value list(Json::arrayValue);
+        Json::Value oneOf(Json::arrayValue);
+        for (std::size_t i = 0; i < about.choiceCount; ++i) {
+            Json::Value c(Json::objectValue);
+            c["value"] = static_cast<Json::Int64>(about.choices[i].value);
+            c["title"] = about.choices[i].title;
+            list.append(c);
+            Json::Value one(Json::objectValue);
+            one["const"] = c["value"];
+            one["title"] = c["title"];
+            oneOf.append(std::move(one));
+        }
+        s["x-zeb-choices"] = list;
+        // Names for every value of the range: the standard form says so too.
+        const Json::Value& min = s["minimum"];
+        const Json::Value& max = s["maximum"];
+        bool whole = min.isIntegral() && max.isIntegral() &&
+                     max.asLargestInt() - min.asLargestInt() + 1 == static_cast<Json::LargestInt>(about.choiceCount);
+        for (std::size_t i = 0; whole && i < about.choiceCount; ++i)
+            whole = about.choices[i].value == min.asLargestInt() + static_cast<long long>(i);
+        if (whole) s["oneOf"] = std::move(oneOf);
+    }
+    if (about.rows > 0 && about.cols > 0) {
+        s["x-zeb-grid"]["rows"] = about.rows;
+        s["x-zeb-grid"]["cols"] = about.cols;
+    }
+}
+
+// An element of a fixed array of records: the record's own widget, the
+// list's label.
+inline Json::Value Element(Json::Value s, const About& about) {
+    if (!s.isMember("title")) s["title"] = TitleOf(about);
+    if (!s.isMember("x-zeb-widget")) s["x-zeb-widget"] = "group";
+    return s;
+}
+
 template <class S>
 Json::Value Nested() {
     Json::Value s(Json::objectValue);
@@ -223,48 +338,58 @@ struct SchemaVisitor {
     Json::Value items{Json::arrayValue};  // positional steps
 
     template <class T>
-    void num(const char* key, T R::*, Same<T> min, Same<T> max, Same<T> builtin, const char* about) {
-        Put(key, schema::Integer<T>(min, max, builtin), true, about);
+    void num(const char* key, T R::*, Same<T> min, Same<T> max, Same<T> builtin, const About& about) {
+        Put(key, schema::Integer<T>(min, max, builtin), true, about, schema::NumberWidget(about, min, max));
     }
-    void wide(const char* key, u64 R::*, u64 builtin, const char* about) {
-        Put(key, schema::Wide(builtin), true, about);
+    void wide(const char* key, u64 R::*, u64 builtin, const About& about) {
+        Put(key, schema::Wide(builtin), true, about, "wide");
     }
-    void text(const char* key, char* R::*, const char* builtin, const char* about) {
-        Put(key, schema::Text(builtin), false, about);
+    void text(const char* key, char* R::*, const char* builtin, const About& about) {
+        Put(key, schema::Text(builtin), false, about, schema::TextWidget(about));
     }
     template <class T>
     void hidden(T R::*) {}
     template <class S>
-    void object(const char* key, S R::*, const char* about) { Put(key, schema::Nested<S>(), true, about); }
+    void object(const char* key, S R::*, const About& about) { Put(key, schema::Nested<S>(), true, about, nullptr); }
     template <class S>
-    void array(const char* key, S R::*, const char* about) { Put(key, schema::Nested<S>(), true, about); }
+    void array(const char* key, S R::*, const About& about) { Put(key, schema::Nested<S>(), true, about, nullptr); }
     template <class S, std::size_t N>
-    void objects(const char* key, S (R::*)[N], const char* about) {
-        Put(key, schema::FixedArray(schema::Nested<S>(), N), true, about);
+    void objects(const char* key, S (R::*)[N], const About& about) {
+        Put(key, schema::FixedArray(schema::Element(schema::Nested<S>(), about), N), true, about, "list");
     }
     template <class T, std::size_t N>
     void keyed(const char* key, T (R::*)[N], const char* item, Same<T> min, Same<T> max, Same<T> builtin,
-               const char* about) {
-        Json::Value element = schema::Described(schema::Integer<T>(min, max, builtin), about);
-        Put(key, schema::FixedArray(schema::OneKey(item, std::move(element), true), N), true, about);
+               const About& about) {
+        Json::Value value = schema::Integer<T>(min, max, builtin);
+        schema::Annotate(value, about, schema::NumberWidget(about, min, max));
+        Json::Value element = schema::OneKey(item, std::move(value), true);
+        schema::Annotate(element, About().Title(schema::TitleOf(about).c_str()), "group");
+        Put(key, schema::FixedArray(std::move(element), N), true, about, "list");
     }
     template <std::size_t N>
-    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin, const char* about) {
-        Json::Value element = schema::Described(schema::Text(builtin), about);
-        Put(key, schema::FixedArray(schema::OneKey(inner, std::move(element), false), N), true, about);
+    void textObjects(const char* key, char* (R::*)[N], const char* inner, const char* builtin, const About& about) {
+        Json::Value value = schema::Text(builtin);
+        schema::Annotate(value, about, schema::TextWidget(about));
+        Json::Value element = schema::OneKey(inner, std::move(value), false);
+        schema::Annotate(element, About().Title(schema::TitleOf(about).c_str()), "group");
+        Put(key, schema::FixedArray(std::move(element), N), true, about, "list");
     }
     template <class S, std::size_t N>
-    void sche(const char* key, S (R::*)[N], const char* about) { Put(key, schema::Schedules(N), true, about); }
+    void sche(const char* key, S (R::*)[N], const About& about) {
+        Put(key, schema::Schedules(N), true, about, "schedule");
+    }
     template <class S, std::size_t N>
-    void scheIn(const char* key, const char* inner, S (R::*)[N], const char* about) {
-        Json::Value run = schema::Described(schema::Schedules(N), about);
-        Put(key, schema::OneKey(inner, std::move(run), true), true, about);
+    void scheIn(const char* key, const char* inner, S (R::*)[N], const About& about) {
+        Json::Value run = schema::Schedules(N);
+        schema::Annotate(run, about, "schedule");
+        Put(key, schema::OneKey(inner, std::move(run), true), true, About(about.text).Title(schema::TitleOf(about).c_str()),
+            "group");
     }
     template <class S>
     void embedded(S R::*) {}
 
-    void Put(const char* key, Json::Value s, bool always, const char* about) {
-        s = schema::Described(std::move(s), about);
+    void Put(const char* key, Json::Value s, bool always, const About& about, const char* widget) {
+        schema::Annotate(s, about, widget);
         if (key == nullptr) {
             items.append(std::move(s));
             return;
@@ -285,9 +410,11 @@ void FieldSchema(Json::Value& out) {
         out["prefixItems"] = std::move(v.items);
         out["minItems"] = n;
         out["maxItems"] = n;
+        out["x-zeb-widget"] = "list";
         return;
     }
     out["type"] = "object";
+    out["x-zeb-widget"] = "group";
     out["properties"] = std::move(v.properties);
     if (!v.required.empty()) out["required"] = std::move(v.required);
     out["additionalProperties"] = false;
@@ -300,12 +427,28 @@ struct Schema {
 
 template <>
 struct Schema<JXMASK> {
-    static void Build(Json::Value& out) { out = schema::Counted(Record<JXMASK>::kForm); }
+    static void Build(Json::Value& out) { out = schema::Counted(Record<JXMASK>::kForm, "mask"); }
 };
 
 template <>
 struct Schema<JXARRAY_UINT> {
-    static void Build(Json::Value& out) { out = schema::Counted(Record<JXARRAY_UINT>::kForm); }
+    static void Build(Json::Value& out) { out = schema::Counted(Record<JXARRAY_UINT>::kForm, "numbers"); }
+};
+
+template <>
+struct Schema<JXTIME_HMS> {
+    static void Build(Json::Value& out) {
+        FieldSchema<JXTIME_HMS>(out);
+        out["x-zeb-widget"] = "time";
+    }
+};
+
+template <>
+struct Schema<ZEBWORK_DAY> {
+    static void Build(Json::Value& out) {
+        FieldSchema<ZEBWORK_DAY>(out);
+        out["x-zeb-widget"] = "workdays";
+    }
 };
 
 }  // namespace zeb

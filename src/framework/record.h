@@ -4,7 +4,9 @@
 // zeb::Record<REC> with a static template `Fields(V& v)` that names each
 // field in the order of the record's JSON form, one step per field. The
 // last argument of every step with a JSON form, `about`, says in a few
-// words what the member is (the schemas' descriptions):
+// words what the member is (the schemas' descriptions) and, as a
+// zeb::About (framework/about.h), its plain label, unit, choices, format,
+// secrecy and widget (the schemas' annotations):
 //
 //   v.num   (key, &REC::field, min, max, default, about)  u8, u16, u32 or i32 number
 //   v.wide  (key, &REC::field, default, about)     u64 as [low, high]
@@ -55,6 +57,7 @@
 #include "ZEBDay.h"
 #include "ZEBValue.h"
 #include "ZEBObject.h"
+#include "framework/about.h"
 #include "framework/primitives.h"
 
 namespace zeb {
@@ -556,10 +559,10 @@ template <>
 struct Record<JXTIME_HMS> : PlainOps<JXTIME_HMS, IZEBConfigTimeHMS> {
     template <class V>
     static void Fields(V& v) {
-        v.num(nullptr, &JXTIME_HMS::hour,        0, 2147483647, 0, "hour");
-        v.num(nullptr, &JXTIME_HMS::minute,      0, 59,         0, "minute");
-        v.num(nullptr, &JXTIME_HMS::second,      0, 59,         0, "second");
-        v.num(nullptr, &JXTIME_HMS::millisecond, 0, 999,        0, "millisecond");
+        v.num(nullptr, &JXTIME_HMS::hour,        0, 2147483647, 0, Label("Hour", "hour"));
+        v.num(nullptr, &JXTIME_HMS::minute,      0, 59,         0, Label("Minute", "minute"));
+        v.num(nullptr, &JXTIME_HMS::second,      0, 59,         0, Label("Second", "second"));
+        v.num(nullptr, &JXTIME_HMS::millisecond, 0, 999,        0, Label("Millisecond", "millisecond"));
     }
 };
 
@@ -567,9 +570,9 @@ template <>
 struct Record<ZEBCFG_SCHEDAY> : PlainOps<ZEBCFG_SCHEDAY, IZEBConfigSCHEDay> {
     template <class V>
     static void Fields(V& v) {
-        v.array("tms", &ZEBCFG_SCHEDAY::tms, "start time of the segment");
-        v.array("tme", &ZEBCFG_SCHEDAY::tme, "end time of the segment");
-        v.num  ("mask", &ZEBCFG_SCHEDAY::mask, 0, 65535, 0, "mask of the segment (exchanged in the range 0 to 65535)");
+        v.array("tms", &ZEBCFG_SCHEDAY::tms, Label("Start", "start time of the segment"));
+        v.array("tme", &ZEBCFG_SCHEDAY::tme, Label("End", "end time of the segment"));
+        v.num  ("mask", &ZEBCFG_SCHEDAY::mask, 0, 65535, 0, Label("Segment mask", "mask of the segment (exchanged in the range 0 to 65535)"));
     }
 };
 
@@ -578,7 +581,7 @@ struct Record<ZEBWORK_DAY>
     : DeepOps<ZEBWORK_DAY, IZEBConfigWorkday, ZEBWORK_DAY_Clear, ZEBWORK_DAY_Copy, ZEBWORK_DAY_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num("Workday", &ZEBWORK_DAY::Workday, 0, 127, 0, "the work days as seven flag bits (0 to 127)");
+        v.num("Workday", &ZEBWORK_DAY::Workday, 0, 127, 0, Label("Work days", "the work days as seven flag bits (0 to 127)"));
     }
 };
 

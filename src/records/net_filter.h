@@ -23,10 +23,10 @@ struct Record<ZEBCFG_IPFILTER>
               ZEBCFG_IPFILTER_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num        ("Enable",      &ZEBCFG_IPFILTER::Enable,      0, 1, 1, "1 when the filter is on, else 0");
-        v.num        ("Type",        &ZEBCFG_IPFILTER::Type,        0, 1, 0, "filter type (0 or 1)");
-        v.textObjects("BannedList",  &ZEBCFG_IPFILTER::BannedList,  "ip", "", "the banned addresses; always exactly sixty-four entries (an entry without an address is null or empty), with no count");
-        v.textObjects("TrustedList", &ZEBCFG_IPFILTER::TrustedList, "ip", "", "the trusted addresses; always exactly sixty-four entries (an entry without an address is null or empty), with no count");
+        v.num        ("Enable",      &ZEBCFG_IPFILTER::Enable,      0, 1, 1, Label("Address filter", "1 when the filter is on, else 0"));
+        v.num        ("Type",        &ZEBCFG_IPFILTER::Type,        0, 1, 0, Label("Filter type", "filter type (0 or 1)"));
+        v.textObjects("BannedList",  &ZEBCFG_IPFILTER::BannedList,  "ip", "", Label("Banned addresses", "the banned addresses; always exactly sixty-four entries (an entry without an address is null or empty), with no count"));
+        v.textObjects("TrustedList", &ZEBCFG_IPFILTER::TrustedList, "ip", "", Label("Trusted addresses", "the trusted addresses; always exactly sixty-four entries (an entry without an address is null or empty), with no count"));
     }
 };
 
@@ -38,12 +38,12 @@ struct Record<ZEBCFG_SNMP12>
     template <class V>
     static void Fields(V& v) {
         const Communities names = DefaultCommunities();
-        v.num ("Enable",    &ZEBCFG_SNMP12::Enable,    0, 255,   3, "enable bits of SNMP versions 1 and 2 (0 to 255)");
-        v.num ("Port",      &ZEBCFG_SNMP12::Port,      0, 65535, 162, "port of the SNMP peer");
-        v.text("Domain",    &ZEBCFG_SNMP12::Domain,    "127.0.0.1", "name or address of the SNMP peer");
-        v.text("ReadComm",  &ZEBCFG_SNMP12::ReadComm,  names.read, "read community");
-        v.text("WriteComm", &ZEBCFG_SNMP12::WriteComm, names.write, "write community");
-        v.text("CommName",  &ZEBCFG_SNMP12::CommName,  names.read, "community name");
+        v.num ("Enable",    &ZEBCFG_SNMP12::Enable,    0, 255,   3, Label("SNMP v1/v2c versions", "enable bits of SNMP versions 1 and 2 (0 to 255)"));
+        v.num ("Port",      &ZEBCFG_SNMP12::Port,      0, 65535, 162, Label("Peer port", "port of the SNMP peer"));
+        v.text("Domain",    &ZEBCFG_SNMP12::Domain,    "127.0.0.1", Label("SNMP peer", "name or address of the SNMP peer").Format(Fmt::Hostname));
+        v.text("ReadComm",  &ZEBCFG_SNMP12::ReadComm,  names.read, Label("Read community", "read community").Secret());
+        v.text("WriteComm", &ZEBCFG_SNMP12::WriteComm, names.write, Label("Write community", "write community").Secret());
+        v.text("CommName",  &ZEBCFG_SNMP12::CommName,  names.read, Label("Community name", "community name").Secret());
     }
 };
 
@@ -54,11 +54,11 @@ struct Record<ZEBCFG_SNMP3>
     template <class V>
     static void Fields(V& v) {
         const Communities names = DefaultCommunities();
-        v.num   ("Enable",      &ZEBCFG_SNMP3::Enable,      0, 1, 1, "1 when SNMP version 3 is on, else 0");
-        v.text  ("ReadName",    &ZEBCFG_SNMP3::ReadName,    names.read, "name for read access");
-        v.text  ("WriteName",   &ZEBCFG_SNMP3::WriteName,   names.write, "name for write access");
-        v.object("ReadAuthen",  &ZEBCFG_SNMP3::ReadAuthen, "authentication settings for read access");
-        v.object("WriteAuthen", &ZEBCFG_SNMP3::WriteAuthen, "authentication settings for write access");
+        v.num   ("Enable",      &ZEBCFG_SNMP3::Enable,      0, 1, 1, Label("SNMP v3", "1 when SNMP version 3 is on, else 0"));
+        v.text  ("ReadName",    &ZEBCFG_SNMP3::ReadName,    names.read, Label("Read user", "name for read access").Secret());
+        v.text  ("WriteName",   &ZEBCFG_SNMP3::WriteName,   names.write, Label("Write user", "name for write access").Secret());
+        v.object("ReadAuthen",  &ZEBCFG_SNMP3::ReadAuthen, Label("Read authentication", "authentication settings for read access"));
+        v.object("WriteAuthen", &ZEBCFG_SNMP3::WriteAuthen, Label("Write authentication", "authentication settings for write access"));
     }
 };
 
@@ -67,8 +67,8 @@ struct Record<ZEBCFG_SNMP>
     : DeepOps<ZEBCFG_SNMP, IZEBConfigSNMP, ZEBCFG_SNMP_Clear, ZEBCFG_SNMP_Copy, ZEBCFG_SNMP_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.object("SNMP12", &ZEBCFG_SNMP::SNMP12, "settings of versions 1 and 2");
-        v.object("SNMP3",  &ZEBCFG_SNMP::SNMP3, "settings of version 3");
+        v.object("SNMP12", &ZEBCFG_SNMP::SNMP12, Label("SNMP v1/v2c", "settings of versions 1 and 2"));
+        v.object("SNMP3",  &ZEBCFG_SNMP::SNMP3, Label("SNMP v3", "settings of version 3"));
     }
 };
 

@@ -14,9 +14,9 @@ struct Record<ZEBCFG_HDDGROUP>
               ZEBCFG_HDDGROUP_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num     ("IDGroup", &ZEBCFG_HDDGROUP::IDGroup, 0, 255,         0, "group identifier");
-        v.num     ("Quota",   &ZEBCFG_HDDGROUP::Quota,   0, 2,           0, "quota value of the group (0 to 2)");
-        v.num     ("HDDMask", &ZEBCFG_HDDGROUP::HDDMask, 0, 0xFFFFFFFFu, 0, "disk mask (any 32-bit value)");
+        v.num     ("IDGroup", &ZEBCFG_HDDGROUP::IDGroup, 0, 255,         0, Label("Group identifier", "group identifier"));
+        v.num     ("Quota",   &ZEBCFG_HDDGROUP::Quota,   0, 2,           0, Label("Quota", "quota value of the group (0 to 2)"));
+        v.num     ("HDDMask", &ZEBCFG_HDDGROUP::HDDMask, 0, 0xFFFFFFFFu, 0, Label("Disks of the group", "disk mask (any 32-bit value)"));
         v.embedded(           &ZEBCFG_HDDGROUP::BitMask);
     }
 };
@@ -26,12 +26,12 @@ struct Record<ZEBCFG_HDDPHY>
     : DeepOps<ZEBCFG_HDDPHY, IZEBConfigHDDPhy, ZEBCFG_HDDPHY_Clear, ZEBCFG_HDDPHY_Copy, ZEBCFG_HDDPHY_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.object("uri",      &ZEBCFG_HDDPHY::uri, "URI of the disk");
-        v.num   ("SlotID",   &ZEBCFG_HDDPHY::SlotID,   0, 255, 0, "slot identifier");
-        v.num   ("SlotType", &ZEBCFG_HDDPHY::SlotType, 0, 255, 0, "slot type");
-        v.num   ("Mode",     &ZEBCFG_HDDPHY::Mode,     0, 255, 0, "mode of the disk");
-        v.num   ("Flag",     &ZEBCFG_HDDPHY::Flag,     0, 255, 0, "flag byte");
-        v.wide  ("Space",    &ZEBCFG_HDDPHY::Space,    0, "space of the disk");
+        v.object("uri",      &ZEBCFG_HDDPHY::uri, Label("Disk address", "URI of the disk"));
+        v.num   ("SlotID",   &ZEBCFG_HDDPHY::SlotID,   0, 255, 0, Label("Slot", "slot identifier"));
+        v.num   ("SlotType", &ZEBCFG_HDDPHY::SlotType, 0, 255, 0, Label("Slot type", "slot type"));
+        v.num   ("Mode",     &ZEBCFG_HDDPHY::Mode,     0, 255, 0, Label("Disk mode", "mode of the disk"));
+        v.num   ("Flag",     &ZEBCFG_HDDPHY::Flag,     0, 255, 0, Label("Flags", "flag byte"));
+        v.wide  ("Space",    &ZEBCFG_HDDPHY::Space,    0, Label("Disk space", "space of the disk"));
     }
 };
 
@@ -39,11 +39,11 @@ template <>
 struct Record<ZEBCFG_HDD> : DeepOps<ZEBCFG_HDD, IZEBConfigHDD, ZEBCFG_HDD_Clear, ZEBCFG_HDD_Copy, ZEBCFG_HDD_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num ("ID",        &ZEBCFG_HDD::ID,        0, 255,         0, "disk identifier (0 to 255)");
-        v.num ("Mask",      &ZEBCFG_HDD::Mask,      0, 0xFFFFFFFFu, 0, "mask word (any 32-bit value)");
-        v.num ("Group",     &ZEBCFG_HDD::Group,     0, 0xFFFFFFFFu, 0, "group word (any 32-bit value)");
-        v.num ("Mode",      &ZEBCFG_HDD::Mode,      0, 10,          0, "mode (0 to 10)");
-        v.text("aliasname", &ZEBCFG_HDD::aliasname, "", "alias name of the disk");
+        v.num ("ID",        &ZEBCFG_HDD::ID,        0, 255,         0, Label("Disk identifier", "disk identifier (0 to 255)"));
+        v.num ("Mask",      &ZEBCFG_HDD::Mask,      0, 0xFFFFFFFFu, 0, Label("Mask", "mask word (any 32-bit value)"));
+        v.num ("Group",     &ZEBCFG_HDD::Group,     0, 0xFFFFFFFFu, 0, Label("Group", "group word (any 32-bit value)"));
+        v.num ("Mode",      &ZEBCFG_HDD::Mode,      0, 10,          0, Label("Disk mode", "mode (0 to 10)"));
+        v.text("aliasname", &ZEBCFG_HDD::aliasname, "", Label("Disk name", "alias name of the disk"));
     }
 };
 
@@ -52,15 +52,15 @@ struct Record<ZEBCFG_STORAGE>
     : DeepOps<ZEBCFG_STORAGE, IZEBConfigStorage, ZEBCFG_STORAGE_Clear, ZEBCFG_STORAGE_Copy, ZEBCFG_STORAGE_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num("flag",       &ZEBCFG_STORAGE::flag,       0, 32768, 7, "flag word (0 to 32768)");
-        v.num("quotamode",  &ZEBCFG_STORAGE::quotamode,  0, 3,     0, "quota mode (0 to 3)");
-        v.num("AutodelDay", &ZEBCFG_STORAGE::AutodelDay, 0, 255,   1, "days after which recordings are deleted automatically");
-        v.num("FaceSlot",   &ZEBCFG_STORAGE::FaceSlot,   0, 255,   0, "face slot");
-        v.num("SataNum",    &ZEBCFG_STORAGE::SataNum,    0, 16,    16, "number of SATA disks (0 to 16)");
-        v.num("NasNum",     &ZEBCFG_STORAGE::NasNum,     0, 8,     0, "number of NAS disks (0 to 8)");
-        v.num("EsataNum",   &ZEBCFG_STORAGE::EsataNum,   0, 2,     0, "number of eSATA disks (0 to 2)");
-        v.num("SlotNum",    &ZEBCFG_STORAGE::SlotNum,    0, 32,    32, "number of slots (0 to 32)");
-        v.num("GroupNum",   &ZEBCFG_STORAGE::GroupNum,   0, 32,    16, "number of groups (0 to 32)");
+        v.num("flag",       &ZEBCFG_STORAGE::flag,       0, 32768, 7, Label("Flags", "flag word (0 to 32768)"));
+        v.num("quotamode",  &ZEBCFG_STORAGE::quotamode,  0, 3,     0, Label("Quota mode", "quota mode (0 to 3)"));
+        v.num("AutodelDay", &ZEBCFG_STORAGE::AutodelDay, 0, 255,   1, Label("Delete recordings after", "days after which recordings are deleted automatically").Unit("days"));
+        v.num("FaceSlot",   &ZEBCFG_STORAGE::FaceSlot,   0, 255,   0, Label("Face slot", "face slot"));
+        v.num("SataNum",    &ZEBCFG_STORAGE::SataNum,    0, 16,    16, Label("SATA disks", "number of SATA disks (0 to 16)"));
+        v.num("NasNum",     &ZEBCFG_STORAGE::NasNum,     0, 8,     0, Label("NAS disks", "number of NAS disks (0 to 8)"));
+        v.num("EsataNum",   &ZEBCFG_STORAGE::EsataNum,   0, 2,     0, Label("eSATA disks", "number of eSATA disks (0 to 2)"));
+        v.num("SlotNum",    &ZEBCFG_STORAGE::SlotNum,    0, 32,    32, Label("Slots", "number of slots (0 to 32)"));
+        v.num("GroupNum",   &ZEBCFG_STORAGE::GroupNum,   0, 32,    16, Label("Disk groups", "number of groups (0 to 32)"));
     }
 };
 

@@ -12,23 +12,23 @@ struct Record<ZEBINFO_SYS>
     : DeepOps<ZEBINFO_SYS, IZEBInfoSYS, ZEBINFO_SYS_Clear, ZEBINFO_SYS_Copy, ZEBINFO_SYS_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num   ("Type",     &ZEBINFO_SYS::Type,     0, 200,   100, "device type (0 to 200)");
-        v.num   ("ChanD",    &ZEBINFO_SYS::ChanD,    0, 32768, 0, "number of digital channels");
-        v.num   ("ChanA",    &ZEBINFO_SYS::ChanA,    0, 32768, 0, "number of analogue channels");
-        v.num   ("PortIn",   &ZEBINFO_SYS::PortIn,   0, 32768, 0, "number of input ports");
-        v.num   ("PortOut",  &ZEBINFO_SYS::PortOut,  0, 32768, 0, "number of output ports");
-        v.num   ("AudioIn",  &ZEBINFO_SYS::AudioIn,  0, 16,    0, "number of audio inputs (0 to 16)");
-        v.num   ("AudioOut", &ZEBINFO_SYS::AudioOut, 0, 16,    0, "number of audio outputs (0 to 16)");
-        v.num   ("Sata",     &ZEBINFO_SYS::Sata,     0, 1024,  0, "number of SATA disks");
-        v.num   ("Nas",      &ZEBINFO_SYS::Nas,      0, 1024,  0, "number of network storages");
-        v.num   ("ESata",    &ZEBINFO_SYS::ESata,    0, 1024,  0, "number of eSATA disks");
-        v.num   ("Ethnet",   &ZEBINFO_SYS::Ethnet,   0, 8,     1, "number of Ethernet interfaces (0 to 8)");
-        v.text  ("Name",     &ZEBINFO_SYS::Name,     "", "device name");
-        v.text  ("Model",    &ZEBINFO_SYS::Model,    "", "model");
-        v.text  ("Version",  &ZEBINFO_SYS::Version,  "", "version");
+        v.num   ("Type",     &ZEBINFO_SYS::Type,     0, 200,   100, Label("Device type", "device type (0 to 200)"));
+        v.num   ("ChanD",    &ZEBINFO_SYS::ChanD,    0, 32768, 0, Label("Digital channels", "number of digital channels"));
+        v.num   ("ChanA",    &ZEBINFO_SYS::ChanA,    0, 32768, 0, Label("Analogue channels", "number of analogue channels"));
+        v.num   ("PortIn",   &ZEBINFO_SYS::PortIn,   0, 32768, 0, Label("Alarm inputs", "number of input ports"));
+        v.num   ("PortOut",  &ZEBINFO_SYS::PortOut,  0, 32768, 0, Label("Alarm outputs", "number of output ports"));
+        v.num   ("AudioIn",  &ZEBINFO_SYS::AudioIn,  0, 16,    0, Label("Audio inputs", "number of audio inputs (0 to 16)"));
+        v.num   ("AudioOut", &ZEBINFO_SYS::AudioOut, 0, 16,    0, Label("Audio outputs", "number of audio outputs (0 to 16)"));
+        v.num   ("Sata",     &ZEBINFO_SYS::Sata,     0, 1024,  0, Label("SATA disks", "number of SATA disks"));
+        v.num   ("Nas",      &ZEBINFO_SYS::Nas,      0, 1024,  0, Label("Network storages", "number of network storages"));
+        v.num   ("ESata",    &ZEBINFO_SYS::ESata,    0, 1024,  0, Label("eSATA disks", "number of eSATA disks"));
+        v.num   ("Ethnet",   &ZEBINFO_SYS::Ethnet,   0, 8,     1, Label("Ethernet interfaces", "number of Ethernet interfaces (0 to 8)"));
+        v.text  ("Name",     &ZEBINFO_SYS::Name,     "", Label("Device name", "device name"));
+        v.text  ("Model",    &ZEBINFO_SYS::Model,    "", Label("Model", "model"));
+        v.text  ("Version",  &ZEBINFO_SYS::Version,  "", Label("Version", "version"));
         v.hidden(            &ZEBINFO_SYS::Extra);
-        v.text  ("SN",       &ZEBINFO_SYS::SN,       "", "serial number");
-        v.text  ("Cloud",    &ZEBINFO_SYS::Cloud,    "", "cloud identity");
+        v.text  ("SN",       &ZEBINFO_SYS::SN,       "", Label("Serial number", "serial number"));
+        v.text  ("Cloud",    &ZEBINFO_SYS::Cloud,    "", Label("Cloud identity", "cloud identity"));
     }
 };
 

@@ -110,6 +110,22 @@ Json::Value SchemaOf(const char* name) {
     return s;
 }
 
+// `s` without the editor annotations: the JSON form alone.
+Json::Value Form(Json::Value s) {
+    if (s.isArray())
+        for (Json::Value& e : s) e = Form(e);
+    if (!s.isObject()) return s;
+    for (const std::string& k : s.getMemberNames()) {
+        if (k == "title" || k == "writeOnly" || k == "format" || k == "oneOf" || k.compare(0, 6, "x-zeb-") == 0)
+            s.removeMember(k);
+        else if (k == "properties")
+            for (const std::string& m : s[k].getMemberNames()) s[k][m] = Form(s[k][m]);
+        else if (k == "items" || k == "prefixItems")
+            s[k] = Form(s[k]);
+    }
+    return s;
+}
+
 TEST(Catalog, EveryExchangedRecordHasItsOwnEntry) {
     std::set<const IZEBCatalogEntry*> seen;
     for (const Exchanged& row : kExchanged) {
@@ -222,7 +238,7 @@ TEST(CatalogSchema, EveryResetFormValidatesAgainstItsSchema) {
         Json::Value schema;
         ASSERT_TRUE(entry.Schema(schema));
         EXPECT_EQ("https://json-schema.org/draft/2020-12/schema", schema["$schema"].asString());
-        EXPECT_EQ(entry.Name(), schema["title"].asString());
+        EXPECT_EQ(entry.Title(), schema["title"].asString());
         EXPECT_EQ(entry.Description(), schema["description"].asString());
         EXPECT_EQ("", SchemaValidator::Validate(EntryResetForm(entry), schema));
     }
@@ -253,8 +269,12 @@ TEST(CatalogSchema, EveryMemberIsDescribedAndEverySchemaNamed) {
     for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
         SCOPED_TRACE(entry.Name());
         const Json::Value schema = SchemaOf(entry.Name());
-        EXPECT_EQ(std::string("urn:zebconfig:schema:") + entry.Name(), schema["$id"].asString());
+        EXPECT_EQ(std::string("urn:zebconfig:written-schema:") + entry.Name(), schema["$id"].asString());
         ExpectDescribed(schema, entry.Name());
+        Json::Value input;
+        ASSERT_TRUE(entry.InputSchema(input));
+        EXPECT_EQ(std::string("urn:zebconfig:schema:") + entry.Name(), input["$id"].asString());
+        ExpectDescribed(input, entry.Name());
     }
 }
 
@@ -312,18 +332,18 @@ TEST(CatalogSchema, DrawnFromTheFieldLists) {
     const Json::Value& p = sys["properties"];
     EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 0, "maximum": 7, "default": 0,
                       "description": "video standard in use (0 to 7)"})j",
-                   p["Video_std"]);
-    EXPECT_JSON_EQ(R"({"type": "string", "default": "LocalHost", "description": "host name"})", p["hostname"]);
+                   Form(p["Video_std"]));
+    EXPECT_JSON_EQ(R"({"type": "string", "default": "LocalHost", "description": "host name"})", Form(p["hostname"]));
     EXPECT_EQ("mask of the languages offered; 64-bit number as [low 32 bits, high 32 bits]",
               p["Language_mask"]["description"].asString());
     EXPECT_JSON_EQ("[4294967295, 0]", p["Language_mask"]["default"]);
     EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 0, "maximum": 200, "default": 100,
                       "description": "device type (0 to 200)"})j",
-                   p["info"]["properties"]["Type"]);
+                   Form(p["info"]["properties"]["Type"]));
     EXPECT_EQ("system information", p["info"]["description"].asString());
     EXPECT_JSON_EQ(R"j({"type": "integer", "minimum": 1, "maximum": 7, "default": 1,
                       "description": "day-of-week value of the start (1 to 7)"})j",
-                   p["dst"]["properties"]["WeekDays"]);
+                   Form(p["dst"]["properties"]["WeekDays"]));
     EXPECT_FALSE(p["info"]["properties"].isMember("Extra"));  // no JSON form
     // Texts are left out when empty; numbers and nested records never. A
     // document may name its schema in "$schema".
@@ -343,7 +363,7 @@ TEST(CatalogSchema, DrawnFromTheFieldLists) {
     EXPECT_EQ(999u, time["prefixItems"][3]["maximum"].asUInt());
     EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 32768, "default": 4,
                       "description": "number of 32-bit words of the mask"})",
-                   SchemaOf("JXMASK")["properties"]["num"]);
+                   Form(SchemaOf("JXMASK")["properties"]["num"]));
     EXPECT_TRUE(SchemaOf("JXARRAY_UINT")["properties"].isMember("val"));
 }
 
@@ -436,7 +456,7 @@ TEST(CatalogSchema, StepsOfLaterRecords) {
                      "description": "days; 3 day schedules packed in 60 bytes (20 a segment), as Base64"},
             "Note": {"type": "string", "default": "none", "description": "note"}},
         "required": ["Level", "Labels", "Sche"]})",
-                   schema);
+                   Form(schema));
 
     SchemaSample rec = {};
     CJXString::Clone(&rec.labels[1].text, "b", 0);
@@ -496,7 +516,7 @@ TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
                          "maxLength": 28, "pattern": "^[A-Za-z0-9+/]{24}[A-Za-z0-9+/][A-Za-z0-9+/][AEIMQUYcgkosw048]=$",
                          "description": "days; 1 day schedules packed in 20 bytes (20 a segment), as Base64"}}}},
         "required": ["Rates", "Hosts", "Sche"]})",
-                   schema);
+                   Form(schema));
     const Json::Value doc = Parse(R"({"Rates": [{"rate": 1}, {"rate": 9}], "Hosts": [null, {"ip": "10.0.0.1"}, null],
         "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}})");
     EXPECT_EQ("", SchemaValidator::Validate(doc, schema));
@@ -516,6 +536,50 @@ TEST(CatalogSchema, OneKeyElementsAndOptionalMembers) {
         "Sche": {"Sche": "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}, "num": 1, "mask": [5]})");
     EXPECT_EQ("", SchemaValidator::Validate(rules, schema));
     EXPECT_JSON_EQ(R"(["num"])", schema["required"]);
+}
+
+}  // namespace
+
+namespace {
+
+// Every node of a schema that an editor draws (the root, each member and
+// each array element; not the "$schema" member, which names the schema)
+// says which widget draws it, and every member and root has a plain label.
+const std::set<std::string> kWidgets = {"group", "list",  "flag", "choice", "number",   "wide", "text",
+                                        "address", "uri", "mask", "numbers", "schedule", "time", "workdays"};
+
+void ExpectDrawable(const Json::Value& s, const std::string& path, bool titled) {
+    ASSERT_TRUE(s.isObject()) << path;
+    EXPECT_EQ(1u, kWidgets.count(s["x-zeb-widget"].asString())) << path << ": " << s["x-zeb-widget"];
+    const std::string widget = s["x-zeb-widget"].asString();
+    EXPECT_TRUE(!titled || !s["title"].asString().empty()) << path;
+    EXPECT_TRUE(widget != "choice" || (s["x-zeb-choices"].isArray() && !s["x-zeb-choices"].empty())) << path;
+    EXPECT_TRUE((widget != "address" && widget != "uri") || s["x-zeb-format"].isString()) << path;
+    EXPECT_TRUE(widget != "flag" || (s["minimum"].asLargestInt() == 0 && s["maximum"].asLargestInt() == 1)) << path;
+    EXPECT_TRUE(!s.isMember("x-zeb-secret") || s["writeOnly"].asBool()) << path;
+    for (const std::string& k : s["properties"].getMemberNames())
+        if (k != "$schema") ExpectDrawable(s["properties"][k], path + "." + k, true);
+    if (s["items"].isObject()) ExpectDrawable(s["items"], path + "[]", false);
+    for (Json::ArrayIndex i = 0; i < s["prefixItems"].size(); ++i)
+        ExpectDrawable(s["prefixItems"][i], path + "[" + std::to_string(i) + "]", false);
+}
+
+TEST(CatalogSchema, EveryNodeNamesItsWidgetAndEveryRootItsPlace) {
+    const std::set<std::string> tasks = {"network", "recording", "events", "storage", "system", "ports"};
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        SCOPED_TRACE(entry.Name());
+        Json::Value written, input;
+        ASSERT_TRUE(entry.Schema(written));
+        ASSERT_TRUE(entry.InputSchema(input));
+        for (const Json::Value* s : {&written, &input}) {
+            ExpectDrawable(*s, entry.Name(), true);
+            EXPECT_EQ(entry.PerChannel(), (*s)["x-zeb-per-channel"].asBool());
+            EXPECT_EQ(entry.Task() != nullptr, s->isMember("x-zeb-task"));
+            EXPECT_TRUE(entry.Task() == nullptr || tasks.count((*s)["x-zeb-task"].asString()) == 1);
+        }
+    }
+    EXPECT_TRUE(IZEBCatalog::Find("ZEBEVT_MOTION")->PerChannel());
+    EXPECT_FALSE(IZEBCatalog::Find("ZEBCFG_NETWORK")->PerChannel());
 }
 
 }  // namespace

@@ -164,15 +164,33 @@ TEST(Zebcfg, DiffComparesNormalizedForms) {
         differ.out);
 }
 
-TEST(Zebcfg, SchemaDescribesTheWrittenForm) {
+// "schema" gives what a file may hold, "schema --written" what a device
+// writes: the library's two schemas of the record, exactly.
+TEST(Zebcfg, SchemaGivesTheInputAndTheWrittenForm) {
     for (const char* type : {"ZEBCFG_SYS", "JXTIME_HMS", "JXMASK"}) {
-        const Result schema = RunTool({"schema", type});
-        EXPECT_EQ(0, schema.status);
-        Json::Value fromLibrary;
-        IZEBCatalog::Find(type)->Schema(fromLibrary);
-        EXPECT_EQ(zebtest::Compact(fromLibrary), zebtest::Compact(Parse(schema.out))) << type;
-        EXPECT_EQ("", zebtest::SchemaValidator::Validate(Parse(RunTool({"defaults", type}).out), fromLibrary)) << type;
+        SCOPED_TRACE(type);
+        const IZEBCatalogEntry* entry = IZEBCatalog::Find(type);
+        Json::Value input, written;
+        ASSERT_TRUE(entry->InputSchema(input) && entry->Schema(written));
+        const Result plain = RunTool({"schema", type});
+        const Result writtenForm = RunTool({"schema", "--written", type});
+        EXPECT_EQ(0, plain.status);
+        EXPECT_EQ(0, writtenForm.status);
+        EXPECT_EQ(zebtest::Compact(input), zebtest::Compact(Parse(plain.out)));
+        EXPECT_EQ(zebtest::Compact(written), zebtest::Compact(Parse(writtenForm.out)));
+        const Json::Value defaults = Parse(RunTool({"defaults", type}).out);
+        EXPECT_EQ("", zebtest::SchemaValidator::Validate(defaults, written));
+        EXPECT_EQ("", zebtest::SchemaValidator::Validate(defaults, input));
     }
+    // A partial file is what a device accepts: the input schema takes it,
+    // the written form does not.
+    const Json::Value partial = Parse(R"({"$schema": "urn:zebconfig:schema:ZEBCFG_SYS", "Video_std": 3})");
+    Json::Value input, written;
+    IZEBCatalog::Find("ZEBCFG_SYS")->InputSchema(input);
+    IZEBCatalog::Find("ZEBCFG_SYS")->Schema(written);
+    EXPECT_EQ("", zebtest::SchemaValidator::Validate(partial, input));
+    EXPECT_NE("", zebtest::SchemaValidator::Validate(partial, written));
+    EXPECT_EQ(2, RunTool({"defaults", "--written", "ZEBCFG_SYS"}).status);
     const Result compact = RunTool({"schema", "ZEBWORK_DAY", "--compact"});
     EXPECT_EQ(1, std::count(compact.out.begin(), compact.out.end(), '\n'));
 }

@@ -62,9 +62,13 @@ const Help kHelp[] = {
      "\"path: A -> B\"; (none) marks a side without that member. Exit status 1\n"
      "when they differ.\n"},
     {"schema",
-     "usage: zebcfg [--compact] schema TYPE\n"
+     "usage: zebcfg [--compact] schema [--written] TYPE\n"
      "\n"
-     "A JSON Schema (draft 2020-12) of the record's written form.\n"},
+     "A JSON Schema (draft 2020-12) of what a file of TYPE may hold: types,\n"
+     "ranges, patterns, formats and members, nothing required; its $id\n"
+     "urn:zebconfig:schema:TYPE is what a file names in \"$schema\". With\n"
+     "--written, the schema of the form a device writes, every member it always\n"
+     "writes required. Both carry the editor annotations (title, x-zeb-*).\n"},
     {"explain",
      "usage: zebcfg explain TYPE [PATH]\n"
      "\n"

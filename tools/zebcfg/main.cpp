@@ -37,7 +37,8 @@ const char* const kUsage =
     "                                PATH is a file or a folder of .json files\n"
     "  diff [TYPE] A B               the paths whose values differ between two\n"
     "                                configurations, both normalized\n"
-    "  schema TYPE                   JSON Schema of the record's written form\n"
+    "  schema [--written] TYPE       JSON Schema of what a file of TYPE may hold\n"
+    "                                (--written: of the form a device writes)\n"
     "  store SUBCOMMAND DB ...       the device's stored configuration (see\n"
     "                                'zebcfg store --help')\n"
     "  explain TYPE [PATH]           kind, range, default and description of a member\n"
@@ -82,6 +83,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool hasDef = false;
+    bool written = false;  // schema: the written form's
     std::string def;
     std::vector<std::string> operands;
     // check and diff
@@ -134,6 +136,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.version = true;
         } else if (arg == "--compact") {
             o.compact = true;
+        } else if (arg == "--written") {
+            o.written = true;
         } else if (arg == "--format" || arg.compare(0, 9, "--format=") == 0 || arg == "--type" ||
                    arg.compare(0, 7, "--type=") == 0) {
             bool matched = false;
@@ -265,6 +269,7 @@ int Run(const Options& o) {
     if (n > shape->maxOperands) return Usage(command + ": too many arguments");
     if (o.hasDef && !shape->takesDef) return Usage(command + ": --def is not an option of this command");
 
+    if (o.written && command != "schema") return Usage(command + ": --written is not an option of this command");
     if (command == "list") return List();
 
     const IZEBCatalogEntry* entry = IZEBCatalog::Find(ops[1].c_str());
@@ -280,7 +285,7 @@ int Run(const Options& o) {
     std::string error;
     if (command == "schema") {
         Json::Value schema;
-        if (!entry->Schema(schema)) return Fail("out of memory");
+        if (!(o.written ? entry->Schema(schema) : entry->InputSchema(schema))) return Fail("out of memory");
         return Emit(s.Text(schema));
     }
 

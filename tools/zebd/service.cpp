@@ -324,7 +324,7 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         if (seg.size() == 4 && seg[3] == "schema" && e != nullptr && seg[2] == e->Name()) {
             if (!get) return MethodNotAllowed(res, "GET");
             Json::Value schema;
-            if (!e->Schema(schema)) return SendError(res, 503, "out of memory");
+            if (!e->InputSchema(schema)) return SendError(res, 503, "out of memory");
             return Send(res, 200, schema);
         }
         return SendError(res, 404, e == nullptr ? "unknown record type " + seg[2] : StatusMessage(404));

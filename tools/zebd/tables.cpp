@@ -8,19 +8,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace zebd {
 
 namespace {
-
-const std::set<std::string>& ChannelTypes() {
-    static const std::set<std::string> types = {
-        "ZEBCFG_STREAM", "ZEBABI_STREAM_VIDEO", "ZEBCFG_ABI_ENCODE", "ZEBEVT_MOTION", "ZEBEVT_MASK",
-        "ZEBCFG_RECSCHED", "ZEBCFG_RECCHAN", "ZEBINFO_OSD", "ZEBCFG_OSD", "ZEBCFG_CHANURI"};
-    return types;
-}
 
 Json::Value Error(const std::string& message) {
     Json::Value e(Json::objectValue);
@@ -88,7 +80,10 @@ struct Tables::Table : IZEBCatalogTableListener {
     }
 };
 
-bool PerChannel(const std::string& type) { return ChannelTypes().count(type) != 0; }
+bool PerChannel(const std::string& type) {
+    const IZEBCatalogEntry* entry = IZEBCatalog::Find(type.c_str());
+    return entry != nullptr && entry->PerChannel();
+}
 
 std::string Compact(const Json::Value& v) {
     static const Json::StreamWriterBuilder builder = [] {
@@ -211,6 +206,8 @@ Json::Value Tables::Records() const {
         Json::Value r(Json::objectValue);
         r["name"] = t->entry->Name();
         r["description"] = t->entry->Description();
+        r["title"] = t->entry->Title();
+        if (t->entry->Task() != nullptr) r["task"] = t->entry->Task();
         Json::Value table(Json::objectValue);
         table["id"] = 0;
         table["count"] = t->count;
