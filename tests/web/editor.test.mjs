@@ -355,7 +355,7 @@ test('work days as seven toggles and a time of day as a time field', async () =>
   const page = await newPage();
   await signIn(page);
   await openRecord(page, 'ZEBWORK_DAY');
-  const days = field(page, '/Workday').locator('button.day-toggle');
+  const days = page.locator('.record-form .workdays button.day-toggle');
   await days.nth(0).click();
   await days.nth(2).press('Enter');
   assert.equal(await days.nth(2).getAttribute('aria-pressed'), 'true');

@@ -233,11 +233,16 @@ function timeField(ctx, tokens, label, s) {
 }
 
 // Work days: seven toggles, bit 0 is Monday.
+// The bits are the node's value, or its one member's where the node is a
+// record of work days.
 function workdaysField(ctx, tokens, label, s) {
   const wrap = group('workdays', tokens, label);
   const row = h('div', { class: 'day-toggles' });
+  const members = membersOf(s);
+  const at = members.length === 1 ? [...tokens, members[0][0]] : tokens;
+  if (at !== tokens) ctx.register(ptrString(at), wrap);
   const value = () => {
-    const v = ctx.get(tokens);
+    const v = ctx.get(at);
     return Number.isInteger(v) ? v : 0;
   };
   DAY_SHORT.forEach((name, bit) => {
@@ -248,7 +253,7 @@ function workdaysField(ctx, tokens, label, s) {
       text: name,
       onclick: () => {
         const next = value() ^ (1 << bit);
-        ctx.set(tokens, next);
+        ctx.set(at, next);
         btn.setAttribute('aria-pressed', String(((next >> bit) & 1) === 1));
       },
     });

@@ -16,7 +16,10 @@ import { deviceView } from './views/device.js';
 // A view that loads asynchronously becomes the open one only if nothing
 // else was opened meanwhile.
 function open(load) {
-  const main = state.shell.main;
+  // Each view draws into a box of its own: one that loads after another
+  // view was opened draws into a box no longer on the page.
+  const main = h('div', { class: 'view' });
+  state.shell.main.append(main);
   const token = {};
   state.view = { close() {}, dirty: () => false, onEvent() {}, pending: token, name: '' };
   load(main).then((view) => {
