@@ -202,6 +202,18 @@ class TaskPage {
 
   drawForms() {
     clear(this.formCol);
+    if (this.docs.length > 2) {
+      // A long page: its records, each a jump to its section.
+      const nav = h('nav', { class: 'contents', 'aria-label': `${this.task.title}: records on this page` }, h('span', { class: 'hint', text: 'On this page:' }));
+      for (const d of this.docs) {
+        nav.append(h('button', { type: 'button', class: 'link', text: d.title, onclick: () => {
+          const sec = this.formCol.querySelector(`.task-record[data-type="${d.type}"]`);
+          sec.scrollIntoView({ block: 'start' });
+          sec.querySelector('h2').focus();
+        } }));
+      }
+      this.formCol.append(nav);
+    }
     for (const d of this.docs) {
       const box = h('div', { class: 'record-form' });
       const sid = uid('rec');
@@ -211,7 +223,7 @@ class TaskPage {
         h(
           'div',
           { class: 'task-record-head' },
-          h('h2', { id: sid, text: d.title }),
+          h('h2', { id: sid, text: d.title, tabindex: '-1' }),
           h('a', { href: `#/record/${encodeURIComponent(d.type)}`, class: 'raw-link', text: 'Raw record view', 'aria-label': `${d.title}: raw record view (${d.type})` }),
         ),
         helpOf(d.schema) ? h('p', { class: 'hint', text: helpOf(d.schema) }) : null,
