@@ -3,6 +3,8 @@
 // what is stored.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
 import {
   widgetOf,
   missingWidgets,
@@ -168,4 +170,122 @@ test('what the check would store other than sent is a finding, and the confirmat
   assert.equal(findingLine(schema, secret[0]), 'a device would store (hidden) for Key (hidden)');
   // Nothing differs: no finding.
   assert.deepEqual(findingsOf(sent, { findings: [], rows: sent }), []);
+});
+
+// ------------------------------------------------------------ the form itself
+// The form drawn into linkedom's document (a DOM in node alone).
+
+const modules = process.env.ZEB_WEB_MODULES || new URL('../../web/node_modules', import.meta.url).pathname;
+let dom = null;
+try {
+  const { parseHTML } = createRequire(join(modules, 'noop.js'))('linkedom');
+  dom = parseHTML('<!doctype html><html><body></body></html>');
+  Object.assign(globalThis, { document: dom.document, Node: dom.Node, CSS: { escape: (s) => String(s).replace(/[^\w-]/g, '\\$&') } });
+} catch {
+  dom = null;
+}
+const domTest = (name, fn) => test(name, { skip: dom ? false : 'linkedom is not installed' }, fn);
+
+async function draw(s, row) {
+  const { renderRow } = await import('../../web/src/form.js');
+  const fields = new Map();
+  const notes = new Map();
+  const ctx = {
+    get: (tokens) => tokens.reduce((v, k) => (v == null ? undefined : v[k]), row),
+    set: (tokens, value) => {
+      let cur = row;
+      for (const t of tokens.slice(0, -1)) cur = cur[t];
+      cur[tokens[tokens.length - 1]] = value;
+    },
+    register: (ptr, el) => fields.set(ptr, el),
+    note: (ptr, text) => (text ? notes.set(ptr, text) : notes.delete(ptr)),
+  };
+  const el = renderRow(ctx, s, 'Test');
+  document.body.append(el);
+  return { el, fields, notes, row };
+}
+
+function fire(el, type, props = {}) {
+  const e = new dom.Event(type, { bubbles: true });
+  for (const [k, v] of Object.entries(props)) Object.defineProperty(e, k, { value: v });
+  el.dispatchEvent(e);
+}
+
+domTest('each widget draws its control, labelled by its title', async () => {
+  const { fields } = await draw(schema, { Port: 80, Dhcp: 1, Key: 'k', Eth: [{ IP: '1.2.3.4', Pass: 'p' }, { IP: '', Pass: '' }], Area: { num: 13, mask: [] } });
+  const cases = [
+    ['/Port', 'input[type="text"].num', 'Port'],
+    ['/Dhcp', 'input[type="checkbox"][role="switch"]', 'DHCP on the bond'],
+    ['/Key', 'input[type="password"]', 'Key'],
+    ['/Eth/0/IP', 'input[type="text"][data-format="ipv4"]', 'IPv4 address'],
+    ['/Eth/0/Pass', 'input[type="password"]', 'Pass'],
+  ];
+  for (const [ptr, selector, label] of cases) {
+    const wrap = fields.get(ptr);
+    assert.ok(wrap, ptr);
+    assert.ok(wrap.querySelector(selector), `${ptr}: ${selector}`);
+    assert.equal(wrap.querySelector('label').textContent, label, ptr);
+  }
+  assert.equal(fields.get('/Dhcp').querySelector('input').hasAttribute('checked'), true);
+  // Interfaces as tabs, the area as its rows and columns.
+  assert.equal(fields.get('/Eth').querySelectorAll('[role="tab"]').length, 2);
+  const grid = fields.get('/Area').querySelector('.bit-grid');
+  assert.equal(grid.querySelectorAll('.cell').length, 396);
+  assert.equal(grid.querySelectorAll('.cell[tabindex="0"]').length, 1);
+  assert.equal(document.querySelectorAll('.widget-error').length, 0);
+});
+
+domTest('a choice is a drop-down of its names; a node without a widget is an error in its place', async () => {
+  const s = {
+    'x-zeb-widget': 'group',
+    properties: {
+      Mode: { 'x-zeb-widget': 'choice', title: 'Mode', 'x-zeb-choices': [{ value: 0, title: 'Off' }, { value: 2, title: 'Auto' }] },
+      Raw: { type: 'object', title: 'Raw' },
+    },
+  };
+  const { fields } = await draw(s, { Mode: 5, Raw: { a: 1 } });
+  const options = [...fields.get('/Mode').querySelectorAll('option')].map((o) => [o.getAttribute('value'), o.textContent]);
+  assert.deepEqual(options, [['5', '5 (no name)'], ['0', 'Off'], ['2', 'Auto']]);
+  const err = fields.get('/Raw');
+  assert.ok(err.classList.contains('widget-error'));
+  assert.match(err.textContent, /Raw \(\/Raw\) cannot be edited here: the schema names no widget/);
+  assert.equal(err.querySelectorAll('textarea, input').length, 0, 'no raw JSON box');
+});
+
+domTest('a typo keeps the previous value and says so; a number is taken again', async () => {
+  const { fields, notes, row } = await draw(schema, { Port: 11, Eth: [], Area: { num: 0, mask: [] } });
+  const input = fields.get('/Port').querySelector('input');
+  for (const typo of ['1e', '12a', '']) {
+    input.value = typo;
+    fire(input, 'input');
+    assert.equal(row.Port, 11, typo);
+    assert.equal(input.getAttribute('aria-invalid'), 'true');
+    assert.match(notes.get('/Port'), /the field keeps 11/);
+  }
+  input.value = '12';
+  fire(input, 'input');
+  assert.equal(row.Port, 12);
+  assert.equal(notes.has('/Port'), false);
+  assert.equal(fields.get('/Port').querySelector('.local-error').textContent, '');
+});
+
+domTest('the mask grid toggles by keyboard into its words, and a count pads the words', async () => {
+  const { fields, row } = await draw(schema, { Port: 0, Eth: [], Area: { num: 2, mask: [0, 0] } });
+  const grid = fields.get('/Area').querySelector('.bit-grid');
+  const cell = (b) => grid.querySelector(`.cell[data-bit="${b}"]`);
+  for (const c of grid.querySelectorAll('.cell')) c.focus = () => {};
+  fire(cell(0), 'keydown', { key: 'ArrowDown' });
+  assert.equal(cell(22).getAttribute('tabindex'), '0');
+  assert.equal(cell(0).getAttribute('tabindex'), '-1');
+  fire(cell(22), 'keydown', { key: ' ' });
+  fire(cell(22), 'keydown', { key: 'ArrowRight', shiftKey: true });
+  assert.deepEqual(row.Area.mask, [(1 << 22) | (1 << 23), 0]);
+  assert.equal(cell(23).getAttribute('aria-checked'), 'true');
+  const count = fields.get('/Area/num').querySelector('input');
+  count.value = '4';
+  fire(count, 'change');
+  assert.deepEqual(row.Area, { num: 4, mask: [(1 << 22) | (1 << 23), 0, 0, 0] });
+  count.value = 'four';
+  fire(count, 'change');
+  assert.equal(row.Area.num, 4, 'a count that is no number changes nothing');
 });
