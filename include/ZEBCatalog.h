@@ -112,7 +112,9 @@ class ZEB_API IZEBCatalogEntry {
     /* A JSON Schema (draft 2020-12) of what a correct document for a device
      * may hold: the written form's types, ranges, patterns, formats and
      * members, with nothing required, arrays of up to their fixed length
-     * and no member beyond the record's own (and "$schema"). "$id" is
+     * (tuples such as [low, high] whole), a text with a format either ""
+     * (not set) or of its format ("anyOf"), and no member beyond the
+     * record's own (and "$schema"). "$id" is
      * "urn:zebconfig:schema:" and the record's name: the schema a document
      * names in its "$schema" member. Schema() then has the $id
      * "urn:zebconfig:written-schema:" and the name. Both carry the editor

@@ -105,13 +105,18 @@ class SchemaValidator {
             "$schema",  "title",       "description",          "default",  "contentEncoding", "type",
             "properties", "required",  "additionalProperties", "items",    "prefixItems",     "minItems",
             "maxItems", "minimum",     "maximum",              "minLength", "maxLength",      "pattern",
-            "$id",      "oneOf",       "const",
+            "$id",      "oneOf",       "anyOf",                "const",
             // annotations, which assert nothing
             "writeOnly", "format", "x-zeb-widget", "x-zeb-unit", "x-zeb-choices", "x-zeb-format", "x-zeb-secret",
             "x-zeb-grid", "x-zeb-per-channel", "x-zeb-task"};
         for (const std::string& k : s.getMemberNames())
             if (known.count(k) == 0) Fault(path, "the validator does not know the keyword \"" + k + "\"");
         if (s.isMember("const") && !(v == s["const"])) Fault(path, "not the constant " + Compact(s["const"]));
+        if (s.isMember("anyOf")) {
+            bool any = false;
+            for (const Json::Value& one : s["anyOf"]) any = any || Validate(v, one).empty();
+            if (!any) Fault(path, "valid against none of anyOf");
+        }
         if (s.isMember("oneOf")) {
             int valid = 0;
             for (const Json::Value& one : s["oneOf"]) valid += Validate(v, one).empty() ? 1 : 0;

@@ -61,8 +61,9 @@ void Root(Json::Value& s, const IZEBCatalogEntry& entry, const char* idPrefix) {
 }
 
 // What a device accepts of the written form: every member may be left out
-// (it keeps its value, or takes its default on a reset), and an array may
-// be shorter than the length kept.
+// (it keeps its value, or takes its default on a reset), an array of
+// records or values may be shorter than the length kept (a tuple such as
+// [low, high] stays whole), and a text with a format may be "" (not set).
 void Relax(Json::Value& node) {
     if (node.isArray()) {
         for (Json::Value& n : node) Relax(n);
@@ -70,7 +71,16 @@ void Relax(Json::Value& node) {
     }
     if (!node.isObject()) return;
     node.removeMember("required");
-    node.removeMember("minItems");
+    if (!node.isMember("prefixItems")) node.removeMember("minItems");
+    if (node.isMember("format")) {
+        Json::Value unset(Json::objectValue);
+        unset["const"] = "";
+        Json::Value formatted(Json::objectValue);
+        formatted["format"] = node["format"];
+        node["anyOf"].append(unset);
+        node["anyOf"].append(formatted);
+        node.removeMember("format");
+    }
     for (const char* key : {"properties", "items", "prefixItems", "oneOf"}) {
         Json::Value* child = const_cast<Json::Value*>(node.find(key, key + std::strlen(key)));
         if (child == nullptr) continue;

@@ -1,4 +1,5 @@
 #include "check.h"
+#include "formats.h"
 
 #include <ZEBCatalog.h>
 #include <json/json.h>
@@ -474,12 +475,17 @@ class Checker : public Collector {
         sink_ = &out;
     }
 
+    // `kept`, when known, is the same place in what the record holds (its
+    // lossless form): there a record's own rule may keep what its written
+    // form leaves out (an unusable URI), and a null there is a nested
+    // record that holds what a reset gives it.
     void Value(const Place& at, const Json::Value& in, const Json::Value& out, const Json::Value& schema,
-               bool secret) {
+               bool secret, const Json::Value* kept = nullptr) {
         if (stopped_) return;
         // A nested record that wrote nothing leaves null where an object was read.
-        if (in.isObject() && (out.isObject() || out.isNull())) return Object(at, in, out, schema, secret);
-        if (in.isArray() && out.isArray()) return Array(at, in, out, schema, secret);
+        if (in.isObject() && (out.isObject() || out.isNull())) return Object(at, in, out, schema, secret, kept);
+        if (in.isArray() && out.isArray()) return Array(at, in, out, schema, secret, kept);
+        if (in.isString() && out.isString()) Format(at, in, schema, secret);
         if (SameValue(in, out)) return;
         const ptrdiff_t where = Offset(in);
         if (in.isNull())
@@ -510,20 +516,45 @@ class Checker : public Collector {
  private:
     const std::string skipTopKey_;
 
+    // A member the catalogue describes (its schema names a widget) is
+    // secret when its field list says so; any other (unknown to the record,
+    // or of a schema from elsewhere) when its name looks like a secret's.
+    static bool SecretMember(const Json::Value& properties, const std::string& key) {
+        const Json::Value* known = Find(&properties, key);
+        if (known == nullptr || !Has(*known, "x-zeb-widget")) return IsSecretKey(key);
+        const Json::Value& flag = Member(*known, "x-zeb-secret");
+        return flag.isBool() && flag.asBool();
+    }
+
+    // A text that a member with a format holds otherwise; the device keeps
+    // it all the same.
+    void Format(const Place& at, const Json::Value& in, const Json::Value& schema, bool secret) {
+        const Json::Value& format = Member(schema, "x-zeb-format");
+        if (!format.isString() || secret) return;
+        const std::string name = TextOf(format);
+        const char* words = FormatWords(name);
+        if (words == nullptr || MatchesFormat(name, TextOf(in))) return;
+        Add(at, "format", Show(in, secret) + " is not " + words + "; a device stores it as given", in, Json::Value(),
+            secret, Offset(in));
+    }
+
     void Object(const Place& at, const Json::Value& in, const Json::Value& out, const Json::Value& schema,
-                bool secret) {
+                bool secret, const Json::Value* kept) {
         const Json::Value& properties = Member(schema, "properties");
+        // The record holds a reset record here: what equals its default is kept.
+        const bool atReset = kept != nullptr && kept->isNull() && out.isNull();
         std::vector<std::string> known;  // for suggestions, made when first needed
         bool knownMade = false;
         for (auto it = in.begin(); it != in.end() && !stopped_; ++it) {
             const std::string key = it.name();
             if (at.path.empty() && at.pointer.empty() && !skipTopKey_.empty() && key == skipTopKey_) continue;
             const Place here = at.Key(key);
-            const bool hidden = secret || IsSecretKey(key);
+            const bool hidden = secret || SecretMember(properties, key);
             const Json::Value& value = *it;
             const ptrdiff_t where = Offset(value);
+            const Json::Value* keptHere = Find(kept, key);
             if (Has(out, key)) {
-                Value(here, value, Member(out, key), Member(properties, key), hidden);
+                Value(here, value, Member(out, key), Member(properties, key), hidden, keptHere);
             } else if (!Has(properties, key)) {
                 std::string message = "unknown member " + Show(value, hidden) + ", ignored";
                 if (live_ < options_.maxFindings) {
@@ -542,6 +573,13 @@ class Checker : public Collector {
                         "\"\" is left out of the written form; a reset device takes the default " +
                             Show(def, hidden),
                         value, def, hidden, where);
+            } else if (keptHere != nullptr && !keptHere->isNull()) {
+                // Left out of the written form by the record's own rule, but held.
+                Value(here, value, *keptHere, Member(properties, key), hidden, keptHere);
+            } else if (keptHere != nullptr && value.isObject()) {
+                Object(here, value, Json::Value::nullSingleton(), Member(properties, key), hidden, keptHere);
+            } else if (atReset && SameValue(value, Member(Member(properties, key), "default"))) {
+                // The record holds its default here, which is what was given.
             } else if (value.isNull()) {
                 Add(here, "null-value", "null (taken as missing), discarded", value, Json::Value(), hidden, where);
             } else if (!TypeAdmits(Member(properties, key), value)) {
@@ -554,9 +592,11 @@ class Checker : public Collector {
     }
 
     void Array(const Place& at, const Json::Value& in, const Json::Value& out, const Json::Value& schema,
-               bool secret) {
+               bool secret, const Json::Value* held) {
         const Json::ArrayIndex kept = std::min(in.size(), out.size());
-        Elements(at, kept, [&](Json::ArrayIndex i) { Value(at.Index(i), in[i], out[i], ItemSchema(schema, i), secret); });
+        Elements(at, kept, [&](Json::ArrayIndex i) {
+            Value(at.Index(i), in[i], out[i], ItemSchema(schema, i), secret, Element(held, i));
+        });
         if (stopped_ || in.size() <= kept) return;
         // Everything beyond the kept length is one finding, however long.
         const Json::ArrayIndex extra = in.size() - kept;
@@ -633,8 +673,10 @@ std::string FormKind(const Json::Value& schema) {
     return "object";
 }
 
+// The written form of what reading `input` onto a reset record gives;
+// with `held`, its lossless form too.
 bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
-                   Json::Value& out, std::string* error) {
+                   Json::Value& out, std::string* error, Json::Value* held = nullptr) {
     const std::string kind = FormKind(schema);
     if ((kind == "array" && !input.isArray()) || (kind == "object" && !input.isObject())) {
         if (error != nullptr) *error = std::string("a ") + entry.Name() + " is a JSON " + kind;
@@ -645,7 +687,8 @@ bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, con
     Json::Value scratch(form);
     Json::Value read = input;  // reading changes the JSON it reads
     out = Json::Value(form);
-    if (rec.Get() == nullptr || !rec.Exchange(scratch, 3) || !rec.Exchange(read, 1) || !rec.Exchange(out, 0)) {
+    if (rec.Get() == nullptr || !rec.Exchange(scratch, 3) || !rec.Exchange(read, 1) || !rec.Exchange(out, 0) ||
+        (held != nullptr && !rec.WriteLossless(*held = Json::Value(form)))) {
         if (error != nullptr) *error = kOutOfMemory;
         return false;
     }
@@ -698,6 +741,7 @@ const std::vector<Kind>& Kinds() {
         {"cut", "A text longer than the member holds; it is cut."},
         {"changed", "A value that is stored otherwise than it was given."},
         {"discarded", "A known member whose value the record does not take."},
+        {"format", "A text that is not of its member's format (an address, host name, URI or port); a device stores it as given."},
         {"unknown-member", "A member the record does not know; it is ignored."},
         {"extra-element", "Array elements beyond the fixed length that is kept; they are ignored."},
         {"empty-text-reverts",
@@ -707,6 +751,7 @@ const std::vector<Kind>& Kinds() {
         {"differs", "A value that differs between the two configurations."},
         {"added", "A member or element that only the second configuration has."},
         {"removed", "A member or element that only the first configuration has."},
+        {"bad-table", "A table of a profile that cannot be read (unknown type, rows of the wrong form, the same table twice); nothing of the profile is applied."},
     };
     return kinds;
 }
@@ -741,8 +786,8 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
             SetError(error, kOutOfMemory);
             return false;
         }
-        Json::Value stored;
-        if (!NormalizeWith(entry, schema, input, stored, error)) return false;
+        Json::Value stored, held;
+        if (!NormalizeWith(entry, schema, input, stored, error, &held)) return false;
 
         // A "$schema" text annotates the document and is never stored; it
         // is a finding only when it names another record's schema.
@@ -766,7 +811,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
                 mismatch.push_back(std::move(f));
             }
         }
-        std::vector<Finding> found = Compare(input, stored, schema, options, skip);
+        std::vector<Finding> found = Compare(input, stored, schema, options, skip, &held);
         // "$schema" sorts before every letter: it comes first, as it would in the walk.
         found.insert(found.begin(), mismatch.begin(), mismatch.end());
         out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -778,10 +823,10 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
 }
 
 std::vector<Finding> Compare(const Json::Value& input, const Json::Value& stored, const Json::Value& schema,
-                             const Options& options, const std::string& skipTopKey) {
+                             const Options& options, const std::string& skipTopKey, const Json::Value* held) {
     std::vector<Finding> out;
     Checker checker(options, out, skipTopKey);
-    checker.Value(Place(), input, stored, schema, false);
+    checker.Value(Place(), input, stored, schema, false, held);
     checker.Finish(out);
     return out;
 }

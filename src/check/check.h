@@ -92,8 +92,13 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
 // known member from an unknown one and gives ranges and defaults).
 // `skipTopKey`, when not empty, is a top-level member of `input` that is
 // no finding. Offsets come from `input`.
+// `held`, when given, is the record's lossless form (IZEBCatalogEntry::
+// WriteLossless): members that the written form leaves out by a record's own
+// rule but that the record holds (an unusable URI) are compared with it
+// instead of being "discarded".
 std::vector<Finding> Compare(const Json::Value& input, const Json::Value& stored, const Json::Value& schema,
-                             const Options& options = Options(), const std::string& skipTopKey = std::string());
+                             const Options& options = Options(), const std::string& skipTopKey = std::string(),
+                             const Json::Value* held = nullptr);
 
 // Every path whose value differs between `a` and `b` (kinds "differs",
 // "added", "removed"), messages "A -> B" with "(none)" for a missing side. Offsets are taken from `located`, when given: the

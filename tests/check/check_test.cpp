@@ -7,6 +7,7 @@
 
 #include "ZEBConfig.h"
 #include "check.h"
+#include "formats.h"
 #include "support.h"
 
 using zebtest::Parse;
@@ -299,6 +300,108 @@ TEST(CheckDiff, KindsAndPlacesInTheSecondInput) {
     EXPECT_EQ("differs", found[2].kind);
     EXPECT_EQ(textB.find("2,"), static_cast<std::size_t>(found[2].offset));
     EXPECT_EQ("(root): 1 -> 2", zebcheck::Text(zebcheck::Diff(Json::Value(1), Json::Value(2))[0]));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<zebcheck::Finding> CheckOf(const char* type, const char* json) {
+    std::vector<zebcheck::Finding> found;
+    std::string error;
+    EXPECT_TRUE(zebcheck::CheckRecord(*IZEBCatalog::Find(type), Parse(json), found, &error)) << error;
+    return found;
+}
+
+// Each format with values a device sees in the field, good and bad.
+TEST(CheckFormat, GoodAndBadValuesOfEachFormat) {
+    const struct {
+        const char* format;
+        std::vector<const char*> good;
+        std::vector<const char*> bad;
+    } cases[] = {
+        {"ipv4", {"192.168.1.9", "0.0.0.0", "255.255.255.255", ""},
+         {"999.1.1", "1.2.3", "1.2.3.4.5", "256.1.1.1", "01.2.3.4", "1.2.3.4 ", "a.b.c.d", "1..2.3", "not an address"}},
+        {"ipv6", {"::", "::1", "fe80::1", "2001:db8::8a2e:370:7334", "1:2:3:4:5:6:7:8", "::ffff:192.168.1.9", "1::"},
+         {"1:2:3:4:5:6:7:8:9", ":::", "1::2::3", "12345::", "fe80::1%eth0", "g::1", ":1", "1:", "::1.2.3"}},
+        {"mac", {"00:11:22:aa:BB:cc", "00-11-22-33-44-55"},
+         {"00:11:22:33:44", "00:11-22:33:44:55", "0011.2233.4455", "00:11:22:33:44:5g", "00:11:22:33:44:55:66"}},
+        {"hostname", {"LocalHost", "nvr-1.example.com", "example.com.", "8.8.8.8", "a"},
+         {"-bad", "bad-", "two words", "a..b", "under_score", ".", "x.-y"}},
+        {"uri", {"rtsp://192.168.1.20:554/stream1", "http://h/a%20b?x=1#f", "urn:zebconfig:schema:ZEBCFG_SYS"},
+         {"ht!tp:/ /bad url", "no scheme", "1http://h", "http://h/%zz", "http://h/a b", "://h"}},
+        {"port", {"0", "80", "65535"}, {"65536", "-1", "080", "8o", " 80"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_NE(nullptr, zebcheck::FormatWords(c.format));
+        for (const char* good : c.good) EXPECT_TRUE(zebcheck::MatchesFormat(c.format, good)) << good;
+        for (const char* bad : c.bad) EXPECT_FALSE(zebcheck::MatchesFormat(c.format, bad)) << bad;
+    }
+    const std::string label63(63, 'a');
+    EXPECT_TRUE(zebcheck::MatchesFormat("hostname", label63 + "." + label63));
+    EXPECT_FALSE(zebcheck::MatchesFormat("hostname", label63 + "a"));
+    EXPECT_FALSE(zebcheck::MatchesFormat("hostname", std::string(127, 'a') + "." + std::string(127, 'a')));
+    EXPECT_FALSE(zebcheck::MatchesFormat("ipv4", std::string("1.2.3.4\0", 8)));
+    EXPECT_TRUE(zebcheck::MatchesFormat("no such format", "anything"));
+}
+
+// The finding names the member, the value and the format, in check and
+// wherever a record is checked; the value is stored as given.
+TEST(CheckFormat, FindingsOfRecordsWithFormats) {
+    EXPECT_EQ(
+        "BondIPv4: \"999.1.1\" is not an IPv4 address; a device stores it as given\n"
+        "EthList[1].MAC: \"00:11\" is not a MAC address; a device stores it as given\n"
+        "PrimaryDNS: \"not an address\" is not an IPv4 address; a device stores it as given\n",
+        Lines(CheckOf("ZEBCFG_NETWORK", R"({"BondIPv4": "999.1.1", "PrimaryDNS": "not an address",
+                                          "SencondartDNS": "8.8.4.4", "BondIPv6": "",
+                                          "EthList": [{}, {"MAC": "00:11", "IPv6": "fe80::1"}]})")));
+    const std::vector<zebcheck::Finding> uri =
+        CheckOf("ZEBCFG_CHANURI", R"({"uri": [{"uri": "ht!tp:/ /bad url", "password": "ht!tp"}]})");
+    ASSERT_EQ(1u, uri.size());
+    EXPECT_EQ("format", uri[0].kind);
+    EXPECT_EQ("uri[0].uri", uri[0].path);
+    EXPECT_EQ("a host name", std::string(zebcheck::FormatWords("hostname")));
+    bool listed = false;
+    for (const zebcheck::Kind& k : zebcheck::Kinds()) listed = listed || std::string(k.id) == "format";
+    EXPECT_TRUE(listed);
+}
+
+// Known members are secret as their field list says; members no field list
+// describes, by their names.
+TEST(CheckSecrets, KnownMembersByTheCatalogueOthersByName) {
+    const std::string found = Lines(CheckOf("ZEBCFG_SNMP3", R"({"ReadName": 5, "ReadAuthen": {"KeyAlgo": 7,
+        "KeyPswd": 8, "MyPassword": "x"}})"));
+    EXPECT_NE(std::string::npos, found.find("ReadName: wrong type (number (hidden))")) << found;
+    EXPECT_NE(std::string::npos, found.find("ReadAuthen.KeyAlgo: wrong type (number 7)")) << found;
+    EXPECT_NE(std::string::npos, found.find("ReadAuthen.KeyPswd: wrong type (number (hidden))")) << found;
+    EXPECT_NE(std::string::npos, found.find("ReadAuthen.MyPassword: unknown member (hidden)")) << found;
+}
+
+}  // namespace
+
+namespace {
+
+// What the record holds though its written form leaves it out (unusable
+// stream URIs) is no discard; what a record really drops still is.
+TEST(CheckRecord, HeldMembersAreNotDiscarded) {
+    const char* const chanuri =
+        R"({"uri": [{"ID": 1, "protocol": "nalo", "uri": "rtsp://0.0.0.0:554/a", "password": "p"},
+                    {"ID": 0, "protocol": "nalo"}, null, {"uri": "rtsp://h:0/b"}],
+            "snapshot": {"ID": 0}, "uID": 0, "idx": 0})";
+    EXPECT_EQ("", Lines(CheckOf("ZEBCFG_CHANURI", chanuri)));
+    // Its own lossless form, read back, re-checks clean too.
+    const IZEBCatalogEntry& entry = *IZEBCatalog::Find("ZEBCFG_CHANURI");
+    IZEBCatalogRecord rec(entry);
+    Json::Value read = Parse(chanuri), lossless(Json::objectValue), scratch(Json::objectValue);
+    ASSERT_TRUE(rec.Exchange(scratch, 3) && rec.Exchange(read, 1) && rec.WriteLossless(lossless));
+    std::vector<zebcheck::Finding> found;
+    ASSERT_TRUE(zebcheck::CheckRecord(entry, lossless, found, nullptr));
+    EXPECT_EQ("", Lines(found)) << zebtest::Compact(lossless);
+    EXPECT_EQ("", Lines(CheckOf("ZEBCFG_CHANURI", R"({"uri": [{"uri": "rtsp://h:554/a", "protocol": "x"}, {"ID": 7}]})")));
+    // A handler with no outputs drops what its outputs would be.
+    const std::string handler = Lines(CheckOf("ZEBEVT_HANDLER", R"({"Outnum": 0, "Output": {"num": 1, "mask": [1]}})"));
+    EXPECT_NE(std::string::npos, handler.find("Output: {\"mask\":[1],\"num\":1} discarded")) << handler;
 }
 
 }  // namespace

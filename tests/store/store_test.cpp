@@ -266,9 +266,10 @@ TEST(StoreProfile, ExportThenImportIntoAFreshStoreGivesEqualTables) {
         Json::Value findings(Json::arrayValue);
         ZEBStoreError error;
         ASSERT_TRUE(second->Import(profile, &findings, &error)) << error.message;
-        // Reading changes nothing; it only tells where a device's written form
-        // would leave out an unusable media address that the rows hold.
-        for (const Json::Value& f : findings) EXPECT_EQ(f["kind"].asString(), "discarded") << zebtest::Compact(f);
+        // Reading changes nothing and drops nothing (the unusable media
+        // addresses that the rows hold included); it only tells of the random
+        // texts that are no addresses.
+        for (const Json::Value& f : findings) EXPECT_EQ(f["kind"].asString(), "format") << zebtest::Compact(f);
         Json::Value again;
         ASSERT_TRUE(second->Export(again, withDefaults));
         EXPECT_EQ(zebtest::Compact(again), zebtest::Compact(profile));

@@ -209,12 +209,12 @@ std::vector<Json::Value> JsonLines(const std::string& text) {
 // The same findings as text with places, as JSON lines and as SARIF; the
 // column counts characters, so "é" before a value is one.
 TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
-    const std::string file = WriteFile("{\"hostname\": \"h\u00e9\", \"Video_std\": 9,\n"
+    const std::string file = WriteFile("{\"info\": {\"Name\": \"\u00e9\"}, \"Video_std\": 9,\n"
                                        "  \"Stream\": \"rtsp://admin:Pa#ss1@10.0.0.5:554/live\"}");
     const Result text = RunTool({"check", "ZEBCFG_SYS", file});
     EXPECT_EQ(1, text.status);
     EXPECT_EQ(file + ":2:13: Stream: unknown member \"rtsp://admin:(hidden)@10.0.0.5:554/live\", ignored\n" +
-                  file + ":1:33: Video_std: 9 is outside 0..7, stored as 7\n",
+                  file + ":1:38: Video_std: 9 is outside 0..7, stored as 7\n",
               text.out);
     EXPECT_EQ("", text.err);
 
@@ -223,7 +223,7 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     const std::vector<Json::Value> lines = JsonLines(json.out);
     ASSERT_EQ(2u, lines.size());
     Json::Value expected = Parse(R"({"type": "ZEBCFG_SYS", "pointer": "/Video_std", "path": "Video_std",
-        "line": 1, "column": 33, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
+        "line": 1, "column": 38, "kind": "out-of-range", "message": "9 is outside 0..7, stored as 7",
         "before": 9, "after": 7})");
     expected["file"] = file;
     EXPECT_EQ(zebtest::Compact(expected), zebtest::Compact(lines[1]));
@@ -251,7 +251,7 @@ TEST(ZebcfgFormats, TextJsonAndSarifAgree) {
     const Json::Value& physical = result["locations"][0]["physicalLocation"];
     EXPECT_EQ(file.substr(1), physical["artifactLocation"]["uri"].asString().substr(8));  // file:///...
     EXPECT_EQ(1, physical["region"]["startLine"].asInt());
-    EXPECT_EQ(33, physical["region"]["startColumn"].asInt());
+    EXPECT_EQ(38, physical["region"]["startColumn"].asInt());
     EXPECT_EQ("Video_std: 9 is outside 0..7, stored as 7", result["message"]["text"].asString());
     EXPECT_TRUE(run["invocations"][0]["executionSuccessful"].asBool());
 
