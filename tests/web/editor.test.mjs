@@ -588,6 +588,7 @@ test('a bad IPv4 address shows its format finding and is committed only after th
   const dialog = page.locator('#confirm-dialog');
   await dialog.waitFor();
   assert.match(await dialog.locator('#confirm-findings').innerText(), /"999\.1\.1" is not an IPv4 address/);
+  await shoot(page, 'task-network-confirm');
   await page.locator('#confirm-no').click();
   await page.locator('.banner', { hasText: 'Not committed' }).waitFor();
   assert.equal((await config('ZEBCFG_NETWORK')).etag, before.etag);
