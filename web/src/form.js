@@ -119,7 +119,8 @@ function flagField(ctx, tokens, label, s) {
     checked: v === 1 || v === true,
     onchange: () => ctx.set(tokens, input.checked ? 1 : 0),
   });
-  const wrap = field(ctx, tokens, s, label, input, id, v != null && v !== 0 && v !== 1 ? `stored ${JSON.stringify(v)}` : '');
+  const extra = [v != null && v !== 0 && v !== 1 ? `stored ${JSON.stringify(v)}` : '', s.default != null ? `default ${s.default ? 'on' : 'off'}` : ''];
+  const wrap = field(ctx, tokens, { ...s, minimum: undefined, maximum: undefined, default: undefined }, label, input, id, extra.filter(Boolean).join(', '));
   wrap.classList.add('flag');
   return wrap;
 }
