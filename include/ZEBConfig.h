@@ -32,5 +32,6 @@
 #include "ZEBCatalogTable.h"
 #include "ZEBCommand.h"
 #include "ZEBCommands.h"
+#include "ZEBCommandCatalog.h"
 
 #endif /* ZEBCONFIG_H */

@@ -583,3 +583,97 @@ TEST(CatalogSchema, EveryNodeNamesItsWidgetAndEveryRootItsPlace) {
 }
 
 }  // namespace
+
+// A record whose field list uses every annotation: what each step's About
+// says reaches its schema node, and nothing else does.
+struct AnnotatedSample {
+    u8 mode;
+    u8 level;
+    u8 on;
+    u16 rate;
+    char* host;
+    char* port;
+    char* key;
+    char* note;
+    JXMASK area;
+};
+
+namespace zeb {
+
+constexpr Choice kModes[] = {{0, "Off"}, {1, "Low"}, {2, "High"}};
+constexpr Choice kLevels[] = {{1, "One"}, {3, "Three"}};
+
+template <>
+struct Record<AnnotatedSample> {
+    template <class V>
+    static void Fields(V& v) {
+        v.num ("Mode",  &AnnotatedSample::mode,  0, 2, 0, Label("Mode", "mode").Choices(kModes));
+        v.num ("Level", &AnnotatedSample::level, 0, 5, 1, Label("Level", "level").Choices(kLevels));
+        v.num ("On",    &AnnotatedSample::on,    0, 1, 0, "1 when it is on, else 0");
+        v.num ("Rate",  &AnnotatedSample::rate,  1, 60, 25, Label("Frame rate", "frames a second").Unit("fps"));
+        v.text("Host",  &AnnotatedSample::host,  "", Label("Server", "host").Format(Fmt::Hostname));
+        v.text("Port",  &AnnotatedSample::port,  "", Label("Port", "port as text").Format(Fmt::Port));
+        v.text("Key",   &AnnotatedSample::key,   "", Label("Key", "the key").Secret());
+        v.text("Note",  &AnnotatedSample::note,  "", "note (free text)");
+        v.object("Area", &AnnotatedSample::area, Label("Area", "area").Grid(2, 16));
+    }
+};
+
+}  // namespace zeb
+
+namespace {
+
+TEST(CatalogSchema, EachAnnotationReachesItsNode) {
+    const Json::Value p = zeb::schema::Nested<AnnotatedSample>()["properties"];
+    EXPECT_JSON_EQ(R"({"type": "integer", "minimum": 0, "maximum": 2, "default": 0, "description": "mode",
+        "title": "Mode", "x-zeb-widget": "choice",
+        "x-zeb-choices": [{"value": 0, "title": "Off"}, {"value": 1, "title": "Low"}, {"value": 2, "title": "High"}],
+        "oneOf": [{"const": 0, "title": "Off"}, {"const": 1, "title": "Low"}, {"const": 2, "title": "High"}]})",
+                   p["Mode"]);
+    // Names for part of the range: no oneOf, which would refuse the others.
+    EXPECT_EQ("choice", p["Level"]["x-zeb-widget"].asString());
+    EXPECT_EQ(2u, p["Level"]["x-zeb-choices"].size());
+    EXPECT_FALSE(p["Level"].isMember("oneOf"));
+    EXPECT_EQ("flag", p["On"]["x-zeb-widget"].asString());
+    EXPECT_EQ("1 when it is on", p["On"]["title"].asString());  // from the help text
+    EXPECT_EQ("fps", p["Rate"]["x-zeb-unit"].asString());
+    EXPECT_EQ("number", p["Rate"]["x-zeb-widget"].asString());
+    EXPECT_JSON_EQ(R"({"type": "string", "default": "", "description": "host", "title": "Server",
+        "x-zeb-widget": "address", "x-zeb-format": "hostname", "format": "hostname"})", p["Host"]);
+    EXPECT_EQ("port", p["Port"]["x-zeb-format"].asString());
+    EXPECT_FALSE(p["Port"].isMember("format"));  // no standard format of that name
+    EXPECT_EQ("text", p["Port"]["x-zeb-widget"].asString());
+    EXPECT_TRUE(p["Key"]["writeOnly"].asBool() && p["Key"]["x-zeb-secret"].asBool());
+    EXPECT_EQ("Note", p["Note"]["title"].asString());
+    EXPECT_FALSE(p["Note"].isMember("x-zeb-secret") || p["Note"].isMember("writeOnly"));
+    EXPECT_EQ("mask", p["Area"]["x-zeb-widget"].asString());
+    EXPECT_JSON_EQ(R"({"rows": 2, "cols": 16})", p["Area"]["x-zeb-grid"]);
+    EXPECT_EQ("Area", p["Area"]["title"].asString());
+}
+
+// The records say what the editor needs: a few of the labels, formats,
+// secrets and the motion grid as the catalogue gives them.
+TEST(CatalogSchema, RecordsCarryTheirLabelsFormatsAndSecrets) {
+    const Json::Value net = SchemaOf("ZEBCFG_NETWORK")["properties"];
+    EXPECT_EQ("DHCP on the bond", net["BondDhcp"]["title"].asString());
+    EXPECT_EQ("flag", net["BondDhcp"]["x-zeb-widget"].asString());
+    EXPECT_EQ("Secondary DNS server", net["SencondartDNS"]["title"].asString());
+    EXPECT_EQ("ipv4", net["BondIPv4"]["x-zeb-format"].asString());
+    EXPECT_EQ("mac", net["EthList"]["items"]["properties"]["MAC"]["x-zeb-format"].asString());
+    EXPECT_EQ("list", net["EthList"]["x-zeb-widget"].asString());
+    EXPECT_EQ("group", net["EthList"]["items"]["x-zeb-widget"].asString());
+    EXPECT_TRUE(SchemaOf("ZEBCFG_WIFI")["properties"]["Password"]["x-zeb-secret"].asBool());
+    EXPECT_TRUE(SchemaOf("ZEBCFG_SNMP12")["properties"]["ReadComm"]["writeOnly"].asBool());
+    EXPECT_EQ("uri", SchemaOf("ZEBCFG_URI")["properties"]["uri"]["x-zeb-widget"].asString());
+    const Json::Value area = SchemaOf("ZEBEVT_MOTION")["properties"]["Area"];
+    EXPECT_EQ(ZEBEVT_MOTION_AREA_BITS,
+              area["x-zeb-grid"]["rows"].asInt() * area["x-zeb-grid"]["cols"].asInt());
+    EXPECT_EQ("mask", SchemaOf("ZEBCFG_HDDGROUP")["properties"]["mask"]["x-zeb-widget"].asString());
+    EXPECT_EQ("time", SchemaOf("JXTIME_HMS")["x-zeb-widget"].asString());
+    EXPECT_EQ("workdays", SchemaOf("ZEBWORK_DAY")["x-zeb-widget"].asString());
+    EXPECT_EQ("schedule", SchemaOf("ZEBEVT_MOTION")["properties"]["Sche"]["properties"]["Sche"]["x-zeb-widget"].asString());
+    EXPECT_EQ("ports", SchemaOf("ZEBCFG_NETPORT")["x-zeb-task"].asString());
+    EXPECT_EQ("Service ports", SchemaOf("ZEBCFG_NETPORT")["title"].asString());
+}
+
+}  // namespace

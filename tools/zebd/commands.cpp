@@ -4,6 +4,7 @@
 #include "jsonbody.h"
 
 #include <ZEBCatalog.h>
+#include <ZEBCommandCatalog.h>
 #include <json/json.h>
 
 #include <chrono>
@@ -15,100 +16,15 @@ namespace zebd {
 
 namespace {
 
-enum Code {
-    kGetChanURI, kGetSYSInfo, kGetSYSCfg, kSetSYSCfg, kGetOSDInfo, kSetOSDInfo,
-    kGetStreamCfg, kSetStreamCfg, kGetStreamVideoABI, kGetEncodeABI, kImportProfile, kExportProfile
-};
+// The commands that carry a profile (ZEBCFG_PROFILE_IE) rather than a record.
+bool IsProfile(const IZEBCommandEntry& e) { return e.Record() == nullptr; }
+bool IsExport(const IZEBCommandEntry& e) { return std::strcmp(e.Name(), "ExportProfile") == 0; }
+bool IsSet(const IZEBCommandEntry& e) { return e.RecordIsRequest() && !IsProfile(e); }
 
-IZEBCommand* Make(int code, unsigned timeout) {
-    switch (code) {
-        case kGetChanURI: return new IZEBCommandGetChanURI(timeout);
-        case kGetSYSInfo: return new IZEBCommandGetSYSInfo(timeout);
-        case kGetSYSCfg: return new IZEBCommandGetSYSCfg(timeout);
-        case kSetSYSCfg: return new IZEBCommandSetSYSCfg(timeout);
-        case kGetOSDInfo: return new IZEBCommandGetOSDInfo(timeout);
-        case kSetOSDInfo: return new IZEBCommandSetOSDInfo(timeout);
-        case kGetStreamCfg: return new IZEBCommandGetStreamCfg(timeout);
-        case kSetStreamCfg: return new IZEBCommandSetStreamCfg(timeout);
-        case kGetStreamVideoABI: return new IZEBCommandGetStreamVideoABI(timeout);
-        case kGetEncodeABI: return new IZEBCommandGetEncodeABI(timeout);
-        case kImportProfile: return new IZEBCommandImportProfile(timeout);
-        case kExportProfile: return new IZEBCommandExportProfile(timeout);
-    }
-    return nullptr;
-}
-
-// The record type of a command's record parameter (input for Set and the
-// profile commands, output for Get).
-const char* RecordType(int code) {
-    switch (code) {
-        case kGetChanURI: return "ZEBCFG_CHANURI";
-        case kGetSYSInfo: return "ZEBINFO_SYS";
-        case kGetSYSCfg: case kSetSYSCfg: return "ZEBCFG_SYS";
-        case kGetOSDInfo: case kSetOSDInfo: return "ZEBINFO_OSD";
-        case kGetStreamCfg: case kSetStreamCfg: return "ZEBCFG_STREAM";
-        case kGetStreamVideoABI: return "ZEBABI_STREAM_VIDEO";
-        case kGetEncodeABI: return "ZEBCFG_ABI_ENCODE";
-    }
-    return nullptr;
-}
-
-bool IsSet(int code) { return code == kSetSYSCfg || code == kSetOSDInfo || code == kSetStreamCfg; }
-bool IsProfile(int code) { return code == kImportProfile || code == kExportProfile; }
-
-// Where each concrete command keeps its parameters.
-void* RecordParam(IZEBCommand* c, int code) {
-    switch (code) {
-        case kGetChanURI: return &static_cast<IZEBCommandGetChanURI*>(c)->GetParamO();
-        case kGetSYSInfo: return &static_cast<IZEBCommandGetSYSInfo*>(c)->GetParamO();
-        case kGetSYSCfg: return &static_cast<IZEBCommandGetSYSCfg*>(c)->GetParamO();
-        case kSetSYSCfg: return &static_cast<IZEBCommandSetSYSCfg*>(c)->GetParamI();
-        case kGetOSDInfo: return &static_cast<IZEBCommandGetOSDInfo*>(c)->GetParamO();
-        case kSetOSDInfo: return &static_cast<IZEBCommandSetOSDInfo*>(c)->GetParamI();
-        case kGetStreamCfg: return &static_cast<IZEBCommandGetStreamCfg*>(c)->GetParamO();
-        case kSetStreamCfg: return &static_cast<IZEBCommandSetStreamCfg*>(c)->GetParamI();
-        case kGetStreamVideoABI: return &static_cast<IZEBCommandGetStreamVideoABI*>(c)->GetParamO();
-        case kGetEncodeABI: return &static_cast<IZEBCommandGetEncodeABI*>(c)->GetParamO();
-        case kImportProfile: return &static_cast<IZEBCommandImportProfile*>(c)->GetParamI();
-        case kExportProfile: return &static_cast<IZEBCommandExportProfile*>(c)->GetParamI();
-    }
-    return nullptr;
-}
-
-// The integer parameter: the Get commands' input, the others' output.
-long long IntParam(IZEBCommand* c, int code) {
-    switch (code) {
-        case kGetChanURI: return static_cast<IZEBCommandGetChanURI*>(c)->GetParamI();
-        case kGetSYSInfo: return static_cast<IZEBCommandGetSYSInfo*>(c)->GetParamI();
-        case kGetSYSCfg: return static_cast<IZEBCommandGetSYSCfg*>(c)->GetParamI();
-        case kSetSYSCfg: return static_cast<IZEBCommandSetSYSCfg*>(c)->GetParamO();
-        case kGetOSDInfo: return static_cast<IZEBCommandGetOSDInfo*>(c)->GetParamI();
-        case kSetOSDInfo: return static_cast<IZEBCommandSetOSDInfo*>(c)->GetParamO();
-        case kGetStreamCfg: return static_cast<IZEBCommandGetStreamCfg*>(c)->GetParamI();
-        case kSetStreamCfg: return static_cast<IZEBCommandSetStreamCfg*>(c)->GetParamO();
-        case kGetStreamVideoABI: return static_cast<IZEBCommandGetStreamVideoABI*>(c)->GetParamI();
-        case kGetEncodeABI: return static_cast<IZEBCommandGetEncodeABI*>(c)->GetParamI();
-        case kImportProfile: return static_cast<IZEBCommandImportProfile*>(c)->GetParamO();
-        case kExportProfile: return static_cast<IZEBCommandExportProfile*>(c)->GetParamO();
-    }
-    return 0;
-}
-
-void SetIntParam(IZEBCommand* c, int code, long long v) {
-    switch (code) {
-        case kGetChanURI: static_cast<IZEBCommandGetChanURI*>(c)->GetParamI() = static_cast<unsigned>(v); break;
-        case kGetSYSInfo: static_cast<IZEBCommandGetSYSInfo*>(c)->GetParamI() = static_cast<int>(v); break;
-        case kGetSYSCfg: static_cast<IZEBCommandGetSYSCfg*>(c)->GetParamI() = static_cast<int>(v); break;
-        case kSetSYSCfg: static_cast<IZEBCommandSetSYSCfg*>(c)->GetParamO() = static_cast<int>(v); break;
-        case kGetOSDInfo: static_cast<IZEBCommandGetOSDInfo*>(c)->GetParamI() = static_cast<unsigned>(v); break;
-        case kSetOSDInfo: static_cast<IZEBCommandSetOSDInfo*>(c)->GetParamO() = static_cast<unsigned>(v); break;
-        case kGetStreamCfg: static_cast<IZEBCommandGetStreamCfg*>(c)->GetParamI() = static_cast<unsigned>(v); break;
-        case kSetStreamCfg: static_cast<IZEBCommandSetStreamCfg*>(c)->GetParamO() = static_cast<unsigned>(v); break;
-        case kGetStreamVideoABI: static_cast<IZEBCommandGetStreamVideoABI*>(c)->GetParamI() = static_cast<unsigned>(v); break;
-        case kGetEncodeABI: static_cast<IZEBCommandGetEncodeABI*>(c)->GetParamI() = static_cast<unsigned>(v); break;
-        case kImportProfile: static_cast<IZEBCommandImportProfile*>(c)->GetParamO() = static_cast<unsigned>(v); break;
-        case kExportProfile: static_cast<IZEBCommandExportProfile*>(c)->GetParamO() = static_cast<unsigned>(v); break;
-    }
+// The row a command reads or writes: the channel for a record kept per
+// channel, else row 0.
+int RowOf(const IZEBCommandEntry& e, long long channel) {
+    return e.Record()->PerChannel() ? static_cast<int>(channel) : 0;
 }
 
 // A heap copy for a record's text (freed by the record with free()).
@@ -128,14 +44,16 @@ Json::Value Error(const std::string& message) {
 
 struct Commands::Job {
     IZEBCommand* cmd;
-    int code;
+    const IZEBCommandEntry* entry;
     int channel;
 };
 
 const std::vector<std::string>& Commands::Names() {
-    static const std::vector<std::string> names = {
-        "GetChanURI", "GetSYSInfo", "GetSYSCfg", "SetSYSCfg", "GetOSDInfo", "SetOSDInfo",
-        "GetStreamCfg", "SetStreamCfg", "GetStreamVideoABI", "GetEncodeABI", "ImportProfile", "ExportProfile"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const IZEBCommandEntry& e : IZEBCommandCatalog::All()) all.push_back(e.Name());
+        return all;
+    }();
     return names;
 }
 
@@ -181,10 +99,10 @@ void Commands::Worker() {
 
 void Commands::Run(Job& job) {
     IZEBCommand* c = job.cmd;
-    const int code = job.code;
-    void* rec = RecordParam(c, code);
+    const IZEBCommandEntry& e = *job.entry;
+    void* rec = e.RecordParam(c);
     int error = 0;
-    if (code == kExportProfile) {
+    if (IsProfile(e) && IsExport(e)) {
         auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(rec);
         Json::Value profile;
         std::string why;
@@ -199,10 +117,10 @@ void Commands::Run(Job& job) {
             } else {
                 std::free(ie->Text);
                 ie->Text = copy;
-                SetIntParam(c, code, static_cast<long long>(text.size()));
+                e.SetNumberParam(c, static_cast<long long>(text.size()));
             }
         }
-    } else if (code == kImportProfile) {
+    } else if (IsProfile(e)) {
         auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(rec);
         Json::Value profile;
         std::string why;
@@ -210,39 +128,37 @@ void Commands::Run(Job& job) {
             error = kBadProfile;
         } else {
             const Tables::Outcome out = m_tables.Import(profile, ie->Value == 1);
-            SetIntParam(c, code, out.findings.size());
+            e.SetNumberParam(c, static_cast<long long>(out.findings.size()));
             if (out.status != 200) error = out.status == 400 ? static_cast<int>(kBadProfile) : static_cast<int>(Tables::kNotStored);
         }
-    } else if (IsSet(code)) {
-        error = m_tables.WriteRecord(RecordType(code), code == kSetSYSCfg ? 0 : job.channel, rec);
-        SetIntParam(c, code, code == kSetSYSCfg ? 0 : job.channel);
+    } else if (IsSet(e)) {
+        const int row = RowOf(e, job.channel);
+        error = m_tables.WriteRecord(e.RecordType(), row, rec);
+        e.SetNumberParam(c, row);
     } else {
-        const int row = (code == kGetSYSCfg || code == kGetSYSInfo) ? 0 : static_cast<int>(IntParam(c, code));
-        error = m_tables.ReadRecord(RecordType(code), row, rec);
+        error = m_tables.ReadRecord(e.RecordType(), RowOf(e, e.NumberParam(c)), rec);
     }
     c->Finish(error);
 }
 
 Json::Value Commands::Call(const std::string& name, const Json::Value& param, int channel, int& status) {
-    const auto& names = Names();
-    int code = -1;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) code = static_cast<int>(i);
-    if (code < 0) {
+    const IZEBCommandEntry* entry = IZEBCommandCatalog::Find(name.c_str());
+    if (entry == nullptr) {
         status = 404;
         Json::Value e = Error("unknown command " + name);
         return e;
     }
-    IZEBCommand* c = Make(code, static_cast<unsigned>(m_timeoutMs));
+    const IZEBCommandEntry& command = *entry;
+    IZEBCommand* c = command.Create(static_cast<unsigned>(m_timeoutMs));
     if (c == nullptr) {
         status = 503;
         return Error("out of memory");
     }
     Json::Value findings(Json::arrayValue);
     const bool empty = param.isNull() || (param.isObject() && param.empty());
-    const char* type = RecordType(code);
-    if (IsProfile(code)) {
-        auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(RecordParam(c, code));
+    const char* type = command.RecordType();
+    if (IsProfile(command)) {
+        auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(command.RecordParam(c));
         if (!param.isObject()) {
             c->Release();
             status = 400;
@@ -258,19 +174,19 @@ Json::Value Commands::Call(const std::string& name, const Json::Value& param, in
         }
         ie->Value = v != nullptr ? static_cast<u16>(v->asUInt()) : 0;
         if (t != nullptr) ie->Text = HeapText(t->asString());
-    } else if (IsSet(code)) {
+    } else if (IsSet(command)) {
         if (!param.isObject()) {
             c->Release();
             status = 400;
             return Error(std::string("the parameter of ") + name + " is a " + type + " object");
         }
-        const IZEBCatalogEntry* e = IZEBCatalog::Find(type);
+        const IZEBCatalogEntry* e = command.Record();
         Json::Value copy = param;
         std::vector<zebcheck::Finding> found;
         std::string why;
         zebcheck::CheckRecord(*e, param, found, &why);
         for (const auto& f : found) findings.append(zebcheck::ToJson(f));
-        void* rec = RecordParam(c, code);
+        void* rec = command.RecordParam(c);
         Json::Value none;
         e->Exchange(none, rec, 3);
         e->Exchange(copy, rec, 1);
@@ -280,14 +196,14 @@ Json::Value Commands::Call(const std::string& name, const Json::Value& param, in
             status = 400;
             return Error("the parameter of " + name + " is a whole number (the channel), {} or empty for 0");
         }
-        SetIntParam(c, code, param.asInt64());
+        command.SetNumberParam(c, param.asInt64());
     }
 
     c->Start(++m_sn);
     c->AddRef();  // the worker's
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(new Job{c, code, channel});
+        m_queue.push_back(new Job{c, &command, channel});
     }
     m_cv.notify_one();
 
@@ -299,19 +215,19 @@ Json::Value Commands::Call(const std::string& name, const Json::Value& param, in
     }
     status = 200;
     out["error"] = c->GetError();
-    if (IsProfile(code)) {
-        auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(RecordParam(c, code));
-        out["response"] = static_cast<Json::UInt>(IntParam(c, code));
+    if (IsProfile(command)) {
+        auto* ie = static_cast<ZEBCFG_PROFILE_IE*>(command.RecordParam(c));
+        out["response"] = static_cast<Json::UInt>(command.NumberParam(c));
         Json::Value p(Json::objectValue);
         p["Value"] = ie->Value;
         p["Text"] = ie->Text != nullptr ? ie->Text : "";
         out["profile"] = p;
-    } else if (IsSet(code)) {
-        out["response"] = static_cast<Json::Int64>(IntParam(c, code));
+    } else if (IsSet(command)) {
+        out["response"] = static_cast<Json::Int64>(command.NumberParam(c));
         out["findings"] = findings;
     } else if (c->GetError() == 0) {
         Json::Value rec(Json::objectValue);
-        IZEBCatalog::Find(type)->Exchange(rec, RecordParam(c, code), 0);
+        command.Record()->Exchange(rec, command.RecordParam(c), 0);
         out["response"] = rec;
     } else {
         out["response"] = Json::Value();
