@@ -812,8 +812,14 @@ test('the page finds the service again within 2 s of its return and clears the b
   await shoot(page, 'offline');
   // The same store, the same address.
   await runZebd(`127.0.0.1:${port}`);
+  // A commit made as the service returns, maybe before the page is back on
+  // its event stream: the page reads it either way.
+  const rows = (await config('ZEBCFG_NETWORK')).body.rows;
+  rows[0].BondName = 'while-away';
+  assert.equal((await call('PUT', '/api/config/ZEBCFG_NETWORK', { rows })).status, 200);
   await page.locator('#offline').waitFor({ state: 'hidden', timeout: 2000 });
   await page.locator('.live[data-state="on"]').waitFor({ timeout: 2000 });
+  await page.waitForFunction(() => document.querySelector('.task-record[data-type="ZEBCFG_NETWORK"] [data-ptr="/BondName"] input')?.value === 'while-away');
   await page.context().close();
 });
 

@@ -3,7 +3,7 @@
 // is the one state object of state.js.
 
 import './style.css';
-import { ApiError, getToken, setToken, listenEvents, onReachable } from './api.js';
+import { api, ApiError, getToken, setToken, listenEvents, onReachable } from './api.js';
 import { h, clear } from './util.js';
 import { state, loadRecords } from './state.js';
 import { setOnNewToken } from './dialogs.js';
@@ -56,6 +56,8 @@ async function start() {
   route();
 }
 
+let streamLost = false; // the event stream ended since it last connected
+
 function startEvents() {
   if (state.stopEvents) state.stopEvents();
   state.stopEvents = listenEvents(onCommitEvent, (connected, err) => {
@@ -64,9 +66,31 @@ function startEvents() {
     const refused = err instanceof ApiError && err.status === 401;
     s.live.textContent = connected ? 'live' : refused ? 'not live: token refused' : err ? 'offline, retrying' : 'reconnecting';
     s.live.dataset.state = connected ? 'on' : 'off';
-    if (connected) setOnline(true);
-    else if (err && err.status === 0 || (err && !(err instanceof ApiError))) setOnline(false, err.message);
+    if (connected) {
+      setOnline(true);
+      if (streamLost) catchUp();
+      streamLost = false;
+    } else {
+      streamLost = true;
+      if ((err && err.status === 0) || (err && !(err instanceof ApiError))) setOnline(false, err.message);
+    }
   });
+}
+
+// Back after the event stream was lost: commits made meanwhile sent no event to this page, so
+// the open view's records are read again and any whose rows changed are
+// treated as committed elsewhere.
+async function catchUp() {
+  const view = state.view;
+  if (!view || !view.etags) return;
+  for (const [type, etag] of view.etags()) {
+    try {
+      const now = await api.config(type);
+      if (state.view === view && now.etag && now.etag !== etag) view.onEvent({ type, etag: now.etag, rows: [] });
+    } catch {
+      return;
+    }
+  }
 }
 
 function onCommitEvent(ev) {

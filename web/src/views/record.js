@@ -70,6 +70,10 @@ export class Editor {
     return !equal(this.rows, this.committed);
   }
 
+  etags() {
+    return [[this.type, this.etag]];
+  }
+
   build() {
     const rec = recordOf(this.type);
     clear(this.main);

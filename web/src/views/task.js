@@ -159,6 +159,10 @@ class TaskPage {
     return this.docs.some((d) => d.dirty());
   }
 
+  etags() {
+    return this.docs.map((d) => [d.type, d.etag]);
+  }
+
   build() {
     clear(this.main);
     this.banner = h('div', { class: 'banners', 'aria-live': 'polite' });
