@@ -54,7 +54,7 @@ export function placeFindings(box, fields, findings, row) {
     const slot = target.querySelector(':scope > .findings');
     if (slot) slot.append(h('p', { class: 'finding', 'data-kind': f.kind || '', text: f.message }));
     target.classList.add('has-finding');
-    const input = target.querySelector(':scope > input, :scope > select, :scope > .secret > input');
+    const input = target.querySelector(':scope > input, :scope > select, :scope > .secret > input, :scope > .with-unit > input');
     if (input) input.setAttribute('aria-invalid', 'true');
     const panel = target.closest('[role="tabpanel"]');
     if (panel) {

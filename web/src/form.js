@@ -103,7 +103,9 @@ function numberField(ctx, tokens, label, s) {
       ctx.set(tokens, r.value);
     },
   });
-  const wrap = field(ctx, tokens, s, label, input, id);
+  const unit = unitOf(s);
+  const control = unit ? h('span', { class: 'with-unit' }, input, h('span', { class: 'unit', 'aria-hidden': 'true', text: unit })) : input;
+  const wrap = field(ctx, tokens, s, label, control, id);
   return wrap;
 }
 

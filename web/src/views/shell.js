@@ -15,7 +15,7 @@ export function buildShell(views) {
     id: 'record-search',
     type: 'search',
     autocomplete: 'off',
-    placeholder: 'ZEBCFG_…',
+    placeholder: 'title or ZEBCFG_…',
     oninput: () => fillList(),
     // Enter opens the first match.
     onkeydown: (e) => {
@@ -50,7 +50,7 @@ export function buildShell(views) {
   const aside = h(
     'aside',
     { class: 'records', 'aria-label': 'Records' },
-    h('label', { for: 'record-search', text: 'Search records by name' }),
+    h('label', { for: 'record-search', text: 'Search records' }),
     search,
     list,
   );
