@@ -8,8 +8,9 @@
 //   - at most the bounded number of findings, each of a known kind, with a
 //     pointer and a path that agree on being empty, a place that the
 //     parsed text has, and values and messages of bounded size;
-//   - what a device stores gives no finding, and compared with itself no
-//     difference;
+//   - what a device stores gives no finding but the warnings of texts that
+//     are not of their format (a device stores them as given), and compared
+//     with itself no difference;
 //   - a password put into a URL of the input text never shows in what
 //     HideSecrets gives, whatever delimiters the text holds, nor in the
 //     findings of that URL as a text, an element or a key; and hiding is
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!zebcheck::Normalize(entry, input, stored, &error)) Fail("no normal form", error);
     std::vector<zebcheck::Finding> again;
     if (!zebcheck::CheckRecord(entry, stored, again, &error)) Fail("normal form not checked", error);
-    if (!again.empty()) Fail("finding in what a device stores", entry.Name() + std::string(": ") + zebcheck::Text(again[0]));
+    for (const zebcheck::Finding& f : again)
+        if (f.kind != "format") Fail("finding in what a device stores", entry.Name() + std::string(": ") + zebcheck::Text(f));
     if (!zebcheck::Diff(stored, stored).empty()) Fail("a normal form differs from itself", entry.Name());
     CheckFindings(zebcheck::Diff(input, stored, &input), text, entry.Name());
     return 0;

@@ -1,6 +1,8 @@
 // The catalogue list: one line for every record with a JSON form. A record
 // joins by its line here (and, for a new area, the include of its field
-// lists); everything else an entry knows comes from the record itself.
+// lists); the line says where the record belongs (its task page, whether a
+// device keeps it per channel, its plain name) and what it holds; everything
+// else an entry knows comes from the record itself.
 #include <iterator>
 
 #include "catalog/entry.h"
