@@ -348,6 +348,17 @@ test('a bit mask and the disk group mask draw as grids and commit a bit change',
     const after = words((await config(type)).body.rows[0]);
     assert.deepEqual(bitsOf(after), [...bitsOf(before), 37].sort((a, b) => a - b), type);
   }
+  // One more word in the disk group's count: the page shows the list the
+  // service will store, and asks before it is committed.
+  await field(page, '/num').locator('input').fill('5');
+  const stored = field(page, '/mask').locator('.finding[data-kind="stored"]');
+  await stored.waitFor();
+  assert.match(await stored.innerText(), /the service stores \[0,32,0,0,0\]/);
+  await page.locator('#commit').click();
+  assert.match(await page.locator('#confirm-findings').innerText(), /a device would store \[0,32,0,0,0\] for Group bit mask \[0,32,0,0\]/);
+  await page.locator('#confirm-yes').click();
+  await page.locator('.banner.ok').waitFor();
+  assert.deepEqual((await config('ZEBCFG_HDDGROUP')).body.rows[0].mask, [0, 32, 0, 0, 0]);
   await page.context().close();
 });
 
