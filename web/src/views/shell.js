@@ -118,6 +118,9 @@ export function route() {
   current = key;
   const navKey = rec ? 'records' : key || `task/${TASKS[0].id}`;
   s.nav.querySelectorAll('a').forEach((a) => (a.dataset.route === navKey ? a.setAttribute('aria-current', 'page') : a.removeAttribute('aria-current')));
+  // On a phone the views scroll sideways: keep the current one in sight.
+  const here = s.nav.querySelector('[aria-current="page"]');
+  if (here && s.nav.scrollWidth > s.nav.clientWidth) s.nav.scrollLeft = Math.max(0, here.offsetLeft - s.nav.offsetLeft - 16);
   const withList = !!rec || key === 'records';
   s.aside.hidden = !withList;
   s.layout.classList.toggle('has-record', !!rec);
