@@ -213,11 +213,14 @@ export class Editor {
     const fopen = this.findingList.open;
     clear(this.findingList);
     this.findingList.open = fopen;
-    this.findingList.append(h('summary', { id: 'findings-title', text: `What a device would store (${this.findings.length} finding${this.findings.length === 1 ? '' : 's'})` }));
+    const n = this.findings.length + this.notes.size;
+    this.findingList.append(h('summary', { id: 'findings-title', text: `What a device would store (${n} finding${n === 1 ? '' : 's'})` }));
     if (this.checkError) this.findingList.append(h('p', { class: 'error', role: 'alert', text: this.checkError }));
-    else if (!this.findings.length) this.findingList.append(h('p', { class: 'hint', text: dirty ? 'A device stores the edits as they are.' : 'No edits to check.' }));
+    else if (!n) this.findingList.append(h('p', { class: 'hint', text: dirty ? 'A device stores the edits as they are.' : 'No edits to check.' }));
     else {
       const ul = h('ul', { id: 'finding-list' });
+      // Typed texts that were not taken: the field kept its value.
+      for (const [ptr, text] of this.notes) ul.append(h('li', {}, h('code', { text: ptr.slice(1) || '(row)' }), `: ${text}`));
       for (const f of this.findings) {
         const go = h('button', {
           type: 'button',
