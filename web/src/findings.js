@@ -89,7 +89,7 @@ export async function confirmCommit(items) {
   for (const l of lines) ul.append(h('li', { text: l }));
   return confirmDialog(
     `Commit with ${lines.length} finding${lines.length === 1 ? '' : 's'}?`,
-    'A device stores these values other than typed. Commit only if that is what you want:',
+    'These edits have findings; each line says what a device does with them. Commit only if that is what you want:',
     'Commit anyway',
     ul,
     'primary',
