@@ -117,7 +117,7 @@ constexpr IZEBCatalogEntry kEntries[] = {
                 "arming schedule of an event: 42 day schedules as Base64")
     ZEB_CATALOG(ZEBEVT_MOTION, "events", zeb::kPerChannel, "Motion detection",
                 "motion detection: switch, sensitivity, schedule, area, reaction")
-    ZEB_CATALOG(ZEBEVT_MASK, "events", zeb::kPerChannel, "Camera masking alarm",
+    ZEB_CATALOG(ZEBEVT_MASK, "events", zeb::kPerChannel, "Mask event",
                 "mask event: switch, sensitivity, schedule, reaction")
     // recording and storage
     ZEB_CATALOG(ZEBCFG_RECSCHED, "recording", zeb::kPerChannel, "Recording schedule",

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 namespace zebcheck {
 
@@ -720,6 +722,22 @@ std::string NamedType(const Json::Value& input) {
     return text.substr(prefix.size());
 }
 
+// The written-form schema of a catalogue entry, made once for all entries:
+// making it for every record checked cost more than the check itself.
+// Schemas are read only, so threads share them. Throws std::bad_alloc when
+// memory runs out while they are made; the next call tries again.
+const Json::Value& SchemaOf(const IZEBCatalogEntry& entry) {
+    static const std::map<const IZEBCatalogEntry*, Json::Value> schemas = [] {
+        std::map<const IZEBCatalogEntry*, Json::Value> all;
+        for (const IZEBCatalogEntry& e : IZEBCatalog::All())
+            if (!e.Schema(all[&e])) throw std::bad_alloc();
+        return all;
+    }();
+    const auto it = schemas.find(&entry);
+    if (it == schemas.end()) throw std::invalid_argument("not a catalogue entry");
+    return it->second;
+}
+
 void SetError(std::string* error, const std::string& message) {
     if (error == nullptr) return;
     try {
@@ -766,11 +784,7 @@ std::string SchemaType(const Json::Value& input) {
 
 bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Value& out, std::string* error) {
     try {
-        Json::Value schema;
-        if (!entry.Schema(schema)) {
-            SetError(error, kOutOfMemory);
-            return false;
-        }
+        const Json::Value& schema = SchemaOf(entry);
         return NormalizeWith(entry, schema, input, out, error);
     } catch (...) {
         SetError(error, Failure());
@@ -781,11 +795,7 @@ bool Normalize(const IZEBCatalogEntry& entry, const Json::Value& input, Json::Va
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::vector<Finding>& out,
                  std::string* error, const Options& options) {
     try {
-        Json::Value schema;
-        if (!entry.Schema(schema)) {
-            SetError(error, kOutOfMemory);
-            return false;
-        }
+        const Json::Value& schema = SchemaOf(entry);
         Json::Value stored, held;
         if (!NormalizeWith(entry, schema, input, stored, error, &held)) return false;
 

@@ -30,7 +30,7 @@ struct Record<ZEBEVT_MASK>
     : DeepOps<ZEBEVT_MASK, IZEBConfigEventMask, ZEBEVT_MASK_Clear, ZEBEVT_MASK_Copy, ZEBEVT_MASK_Equals> {
     template <class V>
     static void Fields(V& v) {
-        v.num   ("Enable",      &ZEBEVT_MASK::Enable,      0, 1, 0, Label("Masking alarm", "1 when the mask event is on, else 0"));
+        v.num   ("Enable",      &ZEBEVT_MASK::Enable,      0, 1, 0, Label("Mask event", "1 when the mask event is on, else 0"));
         v.num   ("Sensitivity", &ZEBEVT_MASK::Sensitivity, 1, 6, 3, Label("Sensitivity", "sensitivity, 1 to 6"));
         v.scheIn("Sche", "Sche", &ZEBEVT_MASK::Sche, Label("Arming schedule", "the event's schedule, as in ZEBEVT_MOTION"));
         v.object("Handler",     &ZEBEVT_MASK::Handler, Label("Reaction", "reaction to the event"));

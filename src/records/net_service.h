@@ -26,8 +26,8 @@ struct Record<ZEBCFG_NETPORT> : PlainOps<ZEBCFG_NETPORT, IZEBConfigNetPort> {
         v.num("PortrtmpW",    &ZEBCFG_NETPORT::PortrtmpW,    0, 65535, 554, Label("Second RTMP port", "second RTMP port"));
         v.num("Porthls",      &ZEBCFG_NETPORT::Porthls,      0, 65535, 8080, Label("HLS port", "HLS port"));
         v.num("PorthlsW",     &ZEBCFG_NETPORT::PorthlsW,     0, 65535, 0, Label("Second HLS port", "second HLS port"));
-        v.num("Porthandset",  &ZEBCFG_NETPORT::Porthandset,  0, 65535, 5801, Label("Mobile app port", "port of the handset service"));
-        v.num("PorthandsetW", &ZEBCFG_NETPORT::PorthandsetW, 0, 65535, 0, Label("Second mobile app port", "second port of the handset service"));
+        v.num("Porthandset",  &ZEBCFG_NETPORT::Porthandset,  0, 65535, 5801, Label("Handset service port", "port of the handset service"));
+        v.num("PorthandsetW", &ZEBCFG_NETPORT::PorthandsetW, 0, 65535, 0, Label("Second handset service port", "second port of the handset service"));
     }
 };
 
