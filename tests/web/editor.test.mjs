@@ -743,7 +743,7 @@ function smallThings(page) {
 
 const extraShots = process.env.ZEB_SHOTS_EXTRA;
 
-test('every task page at desktop and phone size: the form first, nothing under 24 px or 12 px, axe clean', async () => {
+test('every task page at desktop and phone size: no wider than the screen, the form first, nothing under 24 px or 12 px, axe clean', async () => {
   for (const [width, height] of [[1280, 800], [390, 844]]) {
     const page = await newPage({ width, height });
     await signIn(page);
@@ -753,6 +753,8 @@ test('every task page at desktop and phone size: the form first, nothing under 2
       await page.screenshot({ path: join(shots, name) });
       if (extraShots) await page.screenshot({ path: join(extraShots, name) });
       assert.deepEqual(await axeViolations(page), [], `${task} at ${width}`);
+      // Wide parts (an area's grid) scroll in their own box, not the page.
+      assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= width, `${task} is wider than ${width} px`);
       if (width > 640) continue;
       // The form comes first; the panels are their summary lines.
       const form = await page.locator('.task-record').first().boundingBox();
