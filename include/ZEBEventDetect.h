@@ -34,7 +34,8 @@
 
 /* Bits of the detection area after ZEBEVT_MOTION_Init (13 words): a grid of
  * ZEBEVT_MOTION_AREA_ROWS rows of ZEBEVT_MOTION_AREA_COLS cells over the
- * picture, row 0 at the top, cell 0 at the left; the cell of row r and
+ * picture (the 32-pixel blocks of a 704 x 576 picture, whatever the stream's
+ * own size), row 0 at the top, cell 0 at the left; the cell of row r and
  * column c is bit r * ZEBEVT_MOTION_AREA_COLS + c (bit k is bit k % 32 of
  * word k / 32). */
 #define ZEBEVT_MOTION_AREA_BITS 396
