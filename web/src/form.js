@@ -305,7 +305,7 @@ function countField(ctx, tokens, s, listKey, keepEmpty, redraw) {
 
 // A mask: {"num": words, "mask": [words]} with its count, or a list of words
 // of its own, as a grid of bits (an area in its rows and columns).
-function maskField(ctx, tokens, label, s, opts) {
+function maskField(ctx, tokens, label, s) {
   const wrap = group('mask', tokens, label);
   const body = h('div', { class: 'mask-body' });
   const counted = !!(s.properties && s.properties.mask);
@@ -341,7 +341,7 @@ function maskField(ctx, tokens, label, s, opts) {
       h(
         'div',
         { class: 'grid-scroll' },
-        bitGrid({ label, bits, grid, aspect: opts.aspect, words: n, get: words, set: (w) => ctx.set(wordsAt, w) }),
+        bitGrid({ label, bits, grid, words: n, get: words, set: (w) => ctx.set(wordsAt, w) }),
       ),
     );
     if (grid && grid.rows * grid.cols < bits) body.append(h('p', { class: 'hint', text: `${grid.rows * grid.cols} of the ${bits} bits make the area; the rest are kept as they are` }));
@@ -441,7 +441,7 @@ function missing(ctx, tokens, key, s) {
   return wrap;
 }
 
-// opts: { secret (inside a secret), aspect (of the picture an area covers) }.
+// opts: { secret (inside a secret) }.
 // `labelText` overrides the node's title (list entries).
 export function renderNode(ctx, tokens, key, s, opts = {}, labelText = null) {
   const label = labelText || labelOf(s, key);
@@ -465,7 +465,7 @@ export function renderNode(ctx, tokens, key, s, opts = {}, labelText = null) {
     case 'uri':
       return textField(ctx, tokens, label, s, secret);
     case 'mask':
-      return maskField(ctx, tokens, label, s, sub);
+      return maskField(ctx, tokens, label, s);
     case 'numbers':
       return numbersField(ctx, tokens, label, s);
     case 'schedule':

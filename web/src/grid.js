@@ -5,8 +5,9 @@
 import { h, uid } from './util.js';
 import { bitOf, withBit, moveCell, gridLayout } from './values.js';
 
-// opts: { label, bits, grid ({rows, cols} or null), aspect (width/height of
-// the picture an area covers), get() → words, set(words), words (count) }
+// opts: { label, bits, grid ({rows, cols} or null), get() → words,
+// set(words), words (count) }. An area's cells are blocks of the picture it
+// covers, square, so the grid has the picture's aspect.
 export function bitGrid(opts) {
   const { label, bits } = opts;
   const layout = gridLayout(bits, opts.grid);
@@ -19,12 +20,11 @@ export function bitGrid(opts) {
     role: 'group',
     'aria-label': `${label}: ${layout.cells} bits${opts.grid ? `, ${layout.rows} rows of ${layout.cols}` : ''}; arrow keys move, Space toggles`,
   });
-  // An area with fewer bits than its rows and columns shows the rows it has,
-  // each cell the shape it has in the whole picture.
+  // An area with fewer bits than its rows and columns shows the rows it has.
   const rowsShown = Math.ceil(layout.cells / layout.cols);
   el.style.setProperty('--cols', String(layout.cols));
   el.style.setProperty('--rows', String(rowsShown));
-  if (opts.grid && opts.aspect) el.style.setProperty('--aspect', String((opts.aspect * layout.rows) / rowsShown));
+  if (opts.grid) el.style.setProperty('--aspect', `${layout.cols} / ${rowsShown}`);
 
   const on = (b) => bitOf(opts.get(), b);
   const put = (b, value) => {

@@ -13,9 +13,6 @@ import { failed } from '../dialogs.js';
 import { wide } from './record.js';
 import { findingsOf, placeFindings, confirmCommit, readableChanges } from '../findings.js';
 
-// The stream's picture, which motion areas cover, is 16:9 unless told.
-const AREA_ASPECT = 16 / 9;
-
 // One record on the page: its committed and working rows.
 class Doc {
   constructor(rec, schema, cfg, page) {
@@ -96,7 +93,7 @@ class Doc {
       const form = h('div', { class: 'task-row', 'data-row': String(r) });
       const title = this.rowTitle(r);
       if (title && this.shownRows().length > 1) form.append(h('h3', { text: title }));
-      form.append(renderRow(ctx, this.schema, this.title, { aspect: AREA_ASPECT }));
+      form.append(renderRow(ctx, this.schema, this.title));
       box.append(form);
       this.forms.push({ row: r, form, fields });
     }
