@@ -344,7 +344,11 @@ function maskField(ctx, tokens, label, s) {
         bitGrid({ label, bits, grid, words: n, get: words, set: (w) => ctx.set(wordsAt, w) }),
       ),
     );
-    if (grid && grid.rows * grid.cols < bits) body.append(h('p', { class: 'hint', text: `${grid.rows * grid.cols} of the ${bits} bits make the area; the rest are kept as they are` }));
+    const cells = grid ? grid.rows * grid.cols : 0;
+    if (grid && cells < bits) body.append(h('p', { class: 'hint', text: `${cells} of the ${bits} bits make the area; the rest are kept as they are` }));
+    if (grid && cells > bits) {
+      body.append(h('p', { class: 'hint area-short', text: `These ${bits} bits cover ${Math.floor(bits / grid.cols)} of the area's ${grid.rows} rows; a count of ${Math.ceil(cells / 32)} words covers all ${grid.rows} × ${grid.cols}.` }));
+    }
   }
   if (counted) wrap.append(countField(ctx, tokens, s, 'mask', true, draw));
   draw();
