@@ -36,6 +36,13 @@ function describe(status, body) {
   return `the service answered ${status}`;
 }
 
+// Told whether the service answered: reachable(true) on any answer,
+// reachable(false, why) when it could not be reached.
+let reachable = () => {};
+export function onReachable(fn) {
+  reachable = fn;
+}
+
 // One request; resolves to {status, body, etag} for 2xx, else throws ApiError.
 // `accept` lists further statuses whose answer is returned rather than thrown.
 export async function request(method, path, { body, ifMatch, accept = [] } = {}) {
@@ -54,8 +61,10 @@ export async function request(method, path, { body, ifMatch, accept = [] } = {})
       credentials: 'omit',
     });
   } catch (e) {
+    reachable(false, e.message);
     throw new ApiError(0, null, `the service cannot be reached (${e.message})`);
   }
+  reachable(true);
   const text = await res.text();
   let parsed = null;
   if (text) {
@@ -86,6 +95,11 @@ export const api = {
   applyProfile: (profile) => request('PUT', '/api/profile', { body: profile, accept: [400] }),
 };
 
+// A lost stream is tried again soon and then every second, so the page is
+// back within two seconds of the service.
+const RETRY_MS = 250;
+const RETRY_MAX_MS = 1000;
+
 // Reads the commit events with fetch() (an EventSource cannot send the
 // Authorization header) and calls onEvent(data) for each; reconnects after a
 // pause when the stream ends. onState(connected, error) tells the page.
@@ -94,7 +108,7 @@ export function listenEvents(onEvent, onState) {
   let stopped = false;
   let controller = null;
   let lastId = null;
-  let delay = 500;
+  let delay = RETRY_MS;
 
   async function once() {
     controller = new AbortController();
@@ -103,7 +117,7 @@ export function listenEvents(onEvent, onState) {
     const res = await fetch('/api/events', { headers, signal: controller.signal, cache: 'no-store', credentials: 'omit' });
     if (!res.ok || !res.body) throw new ApiError(res.status, null, describe(res.status, null));
     onState(true, null);
-    delay = 500;
+    delay = RETRY_MS;
     const reader = res.body.getReader();
     const decoder = new TextDecoder();
     let buffer = '';
@@ -147,7 +161,7 @@ export function listenEvents(onEvent, onState) {
         if (e instanceof ApiError && e.status === 401) break;
       }
       await new Promise((r) => setTimeout(r, delay));
-      delay = Math.min(delay * 2, 10000);
+      delay = Math.min(delay * 2, RETRY_MAX_MS);
     }
   })();
 

@@ -1,100 +1,158 @@
-// A record's row as a form drawn from the record's JSON Schema.
+// A record's row as a form drawn from the annotations of its schema (see
+// schema.js): each node's x-zeb-widget picks its control, its title labels
+// it and its description is the help text. A node without a widget the form
+// knows is an error in the page, never a guess.
 //
-// ctx: { get(tokens), set(tokens, value), register(ptr, wrapper) } over one
-// working row; every widget reads its value through get and writes through
-// set, so the form holds no copy of the row.
+// ctx: { get(tokens), set(tokens, value), register(ptr, wrapper),
+//        note(ptr, text) } over one working row. Widgets read through get
+// and write through set, so the form holds no copy of the row; note tells
+// the page of a typed text that was not taken (text null: taken again).
 
-import { h, clear, ptrString, isSecretKey, uid } from './util.js';
-import { isScheduleSchema } from './schedule.js';
+import { h, clear, ptrString, uid } from './util.js';
+import { widgetOf, widgetProblem, labelOf, helpOf, unitOf, isSecret, choicesOf, gridOf, membersOf, formatOf } from './schema.js';
+import { parseNumberText, parseWide, wideText } from './values.js';
+import { bitGrid } from './grid.js';
 import { scheduleWidget } from './timeline.js';
 
 const DAY_SHORT = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
-const MAX_GRID_BITS = 2048;
-
-function types(s) {
-  return Array.isArray(s.type) ? s.type : [s.type];
-}
-
-export function kindOf(s, key) {
-  if (!s) return 'unknown';
-  const t = types(s);
-  if (isScheduleSchema(s)) return 'schedule';
-  if (t.includes('object') && s.properties) {
-    const keys = Object.keys(s.properties);
-    if (keys.length === 2 && s.properties.num && s.properties.mask) return 'mask';
-    if (keys.length === 2 && s.properties.num && s.properties.val) return 'uintarray';
-    return 'object';
-  }
-  if (t.includes('array')) {
-    if (s.prefixItems && s.prefixItems.length === 2 && /64-bit/.test(s.description || '')) return 'u64';
-    if (s.prefixItems && s.prefixItems.length === 4 && s.prefixItems[1].maximum === 59) return 'time';
-    if (s.items && s.maxItems != null && (s.minItems === s.maxItems || s['x-zeb-widget'] === 'list')) return 'fixedarray';
-    return 'array';
-  }
-  if (t.includes('integer') && key === 'Workday' && s.maximum === 127) return 'workday';
-  if (t.includes('integer') || t.includes('number')) return 'number';
-  if (t.includes('string')) return 'string';
-  if (t.includes('boolean')) return 'boolean';
-  return 'unknown';
-}
+const MAX_GRID_BITS = 4096;
+const MAX_LIST_SHOWN = 512;
+const FORMAT_WORDS = {
+  ipv4: 'an IPv4 address such as 192.168.1.10',
+  ipv6: 'an IPv6 address',
+  mac: 'a MAC address such as 00:11:22:33:44:55',
+  hostname: 'a host name',
+  uri: 'a URI such as rtsp://host/path',
+  port: 'a port (1 to 65535)',
+};
 
 function rangeHint(s) {
   const parts = [];
-  if (s.minimum != null && s.maximum != null) parts.push(`${s.minimum}..${s.maximum}`);
-  if (s.default !== undefined) parts.push(`default ${JSON.stringify(s.default)}`);
+  const unit = unitOf(s);
+  if (s.minimum != null && s.maximum != null) parts.push(`${s.minimum}..${s.maximum}${unit ? ' ' + unit : ''}`);
+  else if (unit) parts.push(unit);
+  if (s.default !== undefined && !isSecret(s)) parts.push(`default ${JSON.stringify(s.default)}`);
   return parts.join(', ');
 }
 
-// The wrapper of one field: label, control, hint and the place of its findings.
-function field(ctx, tokens, labelText, control, hint, id) {
+// The wrapper of one field: label, control, help, the place of a typing
+// error and the place of the service's findings.
+function field(ctx, tokens, s, label, control, id, extraHint = '') {
+  const help = helpOf(s);
+  const hint = [extraHint, rangeHint(s)].filter(Boolean).join('; ');
+  const helpId = id + '-help';
   const wrap = h(
     'div',
-    { class: 'field', 'data-ptr': ptrString(tokens) },
-    h('label', { for: id, text: labelText }),
+    { class: 'field', 'data-ptr': ptrString(tokens), 'data-widget': widgetOf(s) || '' },
+    h('label', { for: id, text: label }),
     control,
-    hint ? h('span', { class: 'hint', id: id + '-hint', text: hint }) : null,
+    help || hint ? h('span', { class: 'hint', id: helpId, text: [help, hint].filter(Boolean).join(' — ') }) : null,
+    h('p', { class: 'local-error', id: id + '-error', 'aria-live': 'polite' }),
     h('div', { class: 'findings', 'aria-live': 'polite' }),
   );
-  if (hint) {
-    const c = wrap.querySelector('#' + CSS.escape(id));
-    if (c) c.setAttribute('aria-describedby', id + '-hint');
-  }
+  const c = wrap.querySelector('#' + CSS.escape(id));
+  if (c) c.setAttribute('aria-describedby', [help || hint ? helpId : '', id + '-error'].filter(Boolean).join(' '));
   ctx.register(ptrString(tokens), wrap);
   return wrap;
 }
 
-function parseNumber(text) {
-  if (text.trim() === '') return null;
-  const n = Number(text);
-  return Number.isFinite(n) ? n : text;
+// A typed text that was not taken: said beside the field, the value kept.
+function localError(ctx, tokens, wrap, input, text) {
+  const slot = wrap.querySelector(':scope > .local-error');
+  if (slot) slot.textContent = text || '';
+  if (text) input.setAttribute('aria-invalid', 'true');
+  else input.removeAttribute('aria-invalid');
+  wrap.classList.toggle('has-local-error', !!text);
+  if (ctx.note) ctx.note(ptrString(tokens), text || null);
 }
 
-function numberField(ctx, tokens, key, s) {
+function group(cls, tokens, legend) {
+  const wrap = h('fieldset', { class: `group ${cls}`, 'data-ptr': ptrString(tokens) });
+  if (legend) wrap.append(h('legend', { text: legend }));
+  return wrap;
+}
+
+function finishGroup(ctx, tokens, wrap, s) {
+  const help = helpOf(s);
+  if (help && wrap.querySelector(':scope > legend')) wrap.querySelector(':scope > legend').after(h('p', { class: 'hint group-help', text: help }));
+  wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
+  ctx.register(ptrString(tokens), wrap);
+  return wrap;
+}
+
+function numberField(ctx, tokens, label, s) {
+  const id = uid();
+  const v = ctx.get(tokens);
+  const integer = s.type !== 'number';
+  const input = h('input', {
+    id,
+    type: 'text',
+    inputmode: integer && !(s.minimum < 0) ? 'numeric' : 'decimal',
+    class: 'num',
+    autocomplete: 'off',
+    spellcheck: 'false',
+    value: v == null ? '' : String(v),
+    oninput: () => {
+      const r = parseNumberText(input.value, integer);
+      if (r.error) {
+        const kept = ctx.get(tokens);
+        localError(ctx, tokens, wrap, input, `"${input.value}" is ${r.error === 'not a number' ? 'not a number' : 'empty'}: ${kept == null ? 'nothing is changed' : `the field keeps ${kept}`}`);
+        return;
+      }
+      localError(ctx, tokens, wrap, input, null);
+      ctx.set(tokens, r.value);
+    },
+  });
+  const unit = unitOf(s);
+  const control = unit ? h('span', { class: 'with-unit' }, input, h('span', { class: 'unit', 'aria-hidden': 'true', text: unit })) : input;
+  const wrap = field(ctx, tokens, s, label, control, id);
+  return wrap;
+}
+
+// 0/1 as a switch.
+function flagField(ctx, tokens, label, s) {
   const id = uid();
   const v = ctx.get(tokens);
   const input = h('input', {
     id,
-    type: 'number',
-    min: s.minimum,
-    max: s.maximum,
-    step: types(s).includes('integer') ? 1 : 'any',
-    value: v == null ? '' : String(v),
-    placeholder: s.default != null ? String(s.default) : '',
-    oninput: () => ctx.set(tokens, parseNumber(input.value)),
+    type: 'checkbox',
+    role: 'switch',
+    class: 'switch',
+    checked: v === 1 || v === true,
+    onchange: () => ctx.set(tokens, input.checked ? 1 : 0),
   });
-  return field(ctx, tokens, key, input, rangeHint(s), id);
+  const extra = [v != null && v !== 0 && v !== 1 ? `stored ${JSON.stringify(v)}` : '', s.default != null ? `default ${s.default ? 'on' : 'off'}` : ''];
+  const wrap = field(ctx, tokens, { ...s, minimum: undefined, maximum: undefined, default: undefined }, label, input, id, extra.filter(Boolean).join(', '));
+  wrap.classList.add('flag');
+  return wrap;
 }
 
-function textField(ctx, tokens, key, s, secret) {
+// Named values as a drop-down; a value without a name stays choosable.
+function choiceField(ctx, tokens, label, s) {
   const id = uid();
   const v = ctx.get(tokens);
+  const choices = choicesOf(s);
+  const select = h('select', {
+    id,
+    onchange: () => ctx.set(tokens, Number(select.value)),
+  });
+  if (!choices.some((c) => c.value === v)) select.append(h('option', { value: String(v ?? ''), text: v == null ? '(none)' : `${v} (no name)`, selected: true }));
+  for (const c of choices) select.append(h('option', { value: String(c.value), text: c.title, selected: c.value === v }));
+  return field(ctx, tokens, s, label, select, id);
+}
+
+function textField(ctx, tokens, label, s, secret) {
+  const id = uid();
+  const v = ctx.get(tokens);
+  const format = formatOf(s);
   const input = h('input', {
     id,
     type: secret ? 'password' : 'text',
     value: v == null ? '' : String(v),
     autocomplete: secret ? 'new-password' : 'off',
     spellcheck: 'false',
-    placeholder: s.default ? String(s.default) : '',
+    inputmode: format === 'uri' ? 'url' : null,
+    'data-format': format || null,
     oninput: () => ctx.set(tokens, input.value),
   });
   let control = input;
@@ -112,56 +170,44 @@ function textField(ctx, tokens, key, s, secret) {
         btn.setAttribute('aria-pressed', String(shown));
       },
     });
-    btn.setAttribute('aria-label', `Show ${key}`);
+    btn.setAttribute('aria-label', `Show ${label}`);
     control = h('span', { class: 'secret' }, input, btn);
   }
-  return field(ctx, tokens, key, control, s.default ? `default "${secret ? '(hidden)' : s.default}"` : '', id);
-}
-
-function booleanField(ctx, tokens, key) {
-  const id = uid();
-  const input = h('input', {
-    id,
-    type: 'checkbox',
-    checked: ctx.get(tokens) === true,
-    onchange: () => ctx.set(tokens, input.checked),
-  });
-  return field(ctx, tokens, key, input, '', id);
+  const extra = [format ? FORMAT_WORDS[format] || format : '', s.maxLength != null ? `at most ${s.maxLength} bytes` : ''].filter(Boolean).join(', ');
+  return field(ctx, tokens, s, label, control, id, extra);
 }
 
 // 64-bit numbers travel as [low 32 bits, high 32 bits]; shown as one decimal.
-function u64Field(ctx, tokens, key, s) {
+function wideField(ctx, tokens, label, s) {
   const id = uid();
   const v = ctx.get(tokens);
-  let text = '';
-  if (Array.isArray(v) && v.length === 2 && v.every((x) => Number.isInteger(x) && x >= 0)) {
-    text = ((BigInt(v[1]) << 32n) + BigInt(v[0])).toString();
-  } else if (v != null) {
-    text = JSON.stringify(v);
-  }
   const input = h('input', {
     id,
     type: 'text',
     inputmode: 'numeric',
     class: 'u64',
-    value: text,
+    autocomplete: 'off',
+    spellcheck: 'false',
+    value: wideText(v) || (v == null ? '' : JSON.stringify(v)),
     oninput: () => {
-      const t = input.value.trim();
-      if (/^\d{1,20}$/.test(t) && BigInt(t) < 1n << 64n) {
-        const n = BigInt(t);
-        ctx.set(tokens, [Number(n & 0xffffffffn), Number(n >> 32n)]);
-      } else {
-        ctx.set(tokens, t === '' ? null : t);
+      const r = parseWide(input.value);
+      if (r.error) {
+        const kept = wideText(ctx.get(tokens));
+        localError(ctx, tokens, wrap, input, `"${input.value}" is ${r.error}: ${kept ? `the field keeps ${kept}` : 'nothing is changed'}`);
+        return;
       }
+      localError(ctx, tokens, wrap, input, null);
+      ctx.set(tokens, r.value);
     },
   });
-  const def = Array.isArray(s.default) ? ((BigInt(s.default[1]) << 32n) + BigInt(s.default[0])).toString() : null;
-  return field(ctx, tokens, key, input, `64-bit${def != null ? `, default ${def}` : ''}`, id);
+  const def = wideText(s.default);
+  const wrap = field(ctx, tokens, { ...s, default: undefined }, label, input, id, `64-bit${def ? `, default ${def}` : ''}`);
+  return wrap;
 }
 
 // A time of day [hour, minute, second, millisecond] as a time field; hours
 // beyond a day (the record allows them) fall back to four numbers.
-function timeField(ctx, tokens, key, s) {
+function timeField(ctx, tokens, label, s) {
   const v = ctx.get(tokens);
   const t = Array.isArray(v) ? v : [0, 0, 0, 0];
   const id = uid();
@@ -179,26 +225,27 @@ function timeField(ctx, tokens, key, s) {
         ctx.set(tokens, [Number(m[1]), Number(m[2]), Number(m[3] || 0), Number((m[4] || '0').padEnd(3, '0'))]);
       },
     });
-    return field(ctx, tokens, key, input, 'time of day', id);
+    return field(ctx, tokens, s, label, input, id, 'time of day');
   }
-  const names = ['hour', 'minute', 'second', 'millisecond'];
-  const group = h(
-    'fieldset',
-    { class: 'group time-parts', 'data-ptr': ptrString(tokens) },
-    h('legend', { text: key }),
-    names.map((n, i) => numberField(ctx, [...tokens, String(i)], n, s.prefixItems[i])),
-    h('div', { class: 'findings', 'aria-live': 'polite' }),
-  );
-  ctx.register(ptrString(tokens), group);
-  return group;
+  const wrap = group('time-parts', tokens, label);
+  ['hour', 'minute', 'second', 'millisecond'].forEach((n, i) => {
+    const part = (Array.isArray(s.prefixItems) && s.prefixItems[i]) || { type: 'integer' };
+    wrap.append(numberField(ctx, [...tokens, String(i)], n, part));
+  });
+  return finishGroup(ctx, tokens, wrap, s);
 }
 
 // Work days: seven toggles, bit 0 is Monday.
-function workdayField(ctx, tokens, key, s) {
-  const wrap = h('fieldset', { class: 'group workdays', 'data-ptr': ptrString(tokens) }, h('legend', { text: key }));
+// The bits are the node's value, or its one member's where the node is a
+// record of work days.
+function workdaysField(ctx, tokens, label, s) {
+  const wrap = group('workdays', tokens, label);
   const row = h('div', { class: 'day-toggles' });
+  const members = membersOf(s);
+  const at = members.length === 1 ? [...tokens, members[0][0]] : tokens;
+  if (at !== tokens) ctx.register(ptrString(at), wrap);
   const value = () => {
-    const v = ctx.get(tokens);
+    const v = ctx.get(at);
     return Number.isInteger(v) ? v : 0;
   };
   DAY_SHORT.forEach((name, bit) => {
@@ -209,35 +256,41 @@ function workdayField(ctx, tokens, key, s) {
       text: name,
       onclick: () => {
         const next = value() ^ (1 << bit);
-        ctx.set(tokens, next);
+        ctx.set(at, next);
         btn.setAttribute('aria-pressed', String(((next >> bit) & 1) === 1));
       },
     });
-    btn.setAttribute('aria-label', `${key}: ${name}`);
+    btn.setAttribute('aria-label', `${label}: ${name}`);
     row.append(btn);
   });
-  wrap.append(row, h('span', { class: 'hint', text: `one bit a day from Monday, ${rangeHint(s)}` }));
-  wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
-  ctx.register(ptrString(tokens), wrap);
-  return wrap;
+  wrap.append(row);
+  return finishGroup(ctx, tokens, wrap, s);
 }
 
 // The count of a counted list ({"num": n, LIST: [...]}): a number field whose
-// change cuts the list to n or pads it with zeros, then redraws. An empty
-// list is kept as [] with `keepEmpty`, else left out.
-function countInput(ctx, tokens, s, listKey, keepEmpty, redraw) {
+// change cuts the list to n or pads it with zeros, then redraws; a text that
+// is no number changes nothing.
+function countField(ctx, tokens, s, listKey, keepEmpty, redraw) {
+  const numSchema = (s.properties && s.properties.num) || {};
   const id = uid();
   const input = h('input', {
     id,
-    type: 'number',
-    min: 0,
-    max: s.properties.num.maximum,
-    step: 1,
+    type: 'text',
+    inputmode: 'numeric',
+    class: 'num',
+    autocomplete: 'off',
     value: String(ctx.get([...tokens, 'num']) ?? ''),
     onchange: () => {
-      const n = parseNumber(input.value);
+      const r = parseNumberText(input.value, true);
+      if (r.error || r.value < 0) {
+        const kept = ctx.get([...tokens, 'num']);
+        localError(ctx, [...tokens, 'num'], wrap, input, `"${input.value}" is not a count: the field keeps ${kept ?? 'nothing'}`);
+        return;
+      }
+      localError(ctx, [...tokens, 'num'], wrap, input, null);
+      const n = r.value;
       ctx.set([...tokens, 'num'], n);
-      if (Number.isInteger(n) && n >= 0 && n <= 32768) {
+      if (n <= 32768) {
         const cur = ctx.get([...tokens, listKey]);
         const list = (Array.isArray(cur) ? cur : []).slice(0, n);
         while (list.length < n) list.push(0);
@@ -246,27 +299,29 @@ function countInput(ctx, tokens, s, listKey, keepEmpty, redraw) {
       redraw();
     },
   });
-  return { input, id };
+  const wrap = field(ctx, [...tokens, 'num'], numSchema, labelOf(numSchema, 'count'), input, id);
+  return wrap;
 }
 
-// A bit mask {"num": words, "mask": [words]} as a numbered grid of check boxes.
-function maskField(ctx, tokens, key, s) {
-  const wrap = h('fieldset', { class: 'group mask', 'data-ptr': ptrString(tokens) }, h('legend', { text: key }));
+// A mask: {"num": words, "mask": [words]} with its count, or a list of words
+// of its own, as a grid of bits (an area in its rows and columns).
+function maskField(ctx, tokens, label, s) {
+  const wrap = group('mask', tokens, label);
   const body = h('div', { class: 'mask-body' });
-  const words = () => {
-    const m = ctx.get([...tokens, 'mask']);
-    return Array.isArray(m) ? m : [];
+  const counted = !!(s.properties && s.properties.mask);
+  const wordsAt = counted ? [...tokens, 'mask'] : tokens;
+  const wordCount = () => {
+    if (counted) {
+      const n = ctx.get([...tokens, 'num']);
+      return Number.isInteger(n) && n >= 0 ? n : 0;
+    }
+    const m = ctx.get(tokens);
+    return Math.max(Array.isArray(m) ? m.length : 0, s.minItems || 0);
   };
-  const numOf = () => {
-    const n = ctx.get([...tokens, 'num']);
-    return Number.isInteger(n) && n >= 0 ? n : 0;
-  };
-  const { input: num, id: numId } = countInput(ctx, tokens, s, 'mask', true, () => draw());
-  const numWrap = field(ctx, [...tokens, 'num'], 'words (32 bits each)', num, rangeHint(s.properties.num), numId);
-
+  const grid = gridOf(s) || (counted ? gridOf(s.properties.mask) : null);
   function draw() {
     clear(body);
-    const n = numOf();
+    const n = wordCount();
     const bits = n * 32;
     if (bits === 0) {
       body.append(h('p', { class: 'hint', text: 'no bits' }));
@@ -274,83 +329,66 @@ function maskField(ctx, tokens, key, s) {
     }
     if (bits > MAX_GRID_BITS) {
       body.append(h('p', { class: 'hint', text: `${bits} bits: edited as words` }));
-      for (let i = 0; i < n; i++) {
-        body.append(numberField(ctx, [...tokens, 'mask', String(i)], `word ${i}`, s.properties.mask.items));
-      }
+      const itemSchema = (counted ? s.properties.mask.items : s.items) || { type: 'integer' };
+      for (let i = 0; i < Math.min(n, MAX_LIST_SHOWN); i++) body.append(numberField(ctx, [...wordsAt, String(i)], `word ${i}`, itemSchema));
       return;
     }
-    const grid = h('div', { class: 'bit-grid', role: 'group', 'aria-label': `${key} bits` });
-    for (let b = 0; b < bits; b++) {
-      const id = uid('bit');
-      const w = Math.floor(b / 32);
-      const wv = words()[w];
-      const on = Number.isInteger(wv) && ((wv >>> b % 32) & 1) === 1;
-      const box = h('input', {
-        id,
-        type: 'checkbox',
-        checked: on,
-        'data-bit': String(b),
-        onchange: () => {
-          const arr = words().slice();
-          while (arr.length < n) arr.push(0);
-          const cur = Number.isInteger(arr[w]) ? arr[w] : 0;
-          arr[w] = (box.checked ? cur | (1 << b % 32) : cur & ~(1 << b % 32)) >>> 0;
-          ctx.set([...tokens, 'mask'], arr);
-        },
-      });
-      box.setAttribute('aria-label', `${key} bit ${b}`);
-      grid.append(h('label', { class: 'bit', for: id }, box, h('span', { text: String(b) })));
+    const words = () => {
+      const m = ctx.get(wordsAt);
+      return Array.isArray(m) ? m : [];
+    };
+    body.append(
+      h(
+        'div',
+        { class: 'grid-scroll' },
+        bitGrid({ label, bits, grid, words: n, get: words, set: (w) => ctx.set(wordsAt, w) }),
+      ),
+    );
+    const cells = grid ? grid.rows * grid.cols : 0;
+    if (grid && cells < bits) body.append(h('p', { class: 'hint', text: `${cells} of the ${bits} bits make the area; the rest are kept as they are` }));
+    if (grid && cells > bits) {
+      body.append(h('p', { class: 'hint area-short', text: `These ${bits} bits cover ${Math.floor(bits / grid.cols)} of the area's ${grid.rows} rows; a count of ${Math.ceil(cells / 32)} words covers all ${grid.rows} × ${grid.cols}.` }));
     }
-    body.append(grid);
   }
+  if (counted) wrap.append(countField(ctx, tokens, s, 'mask', true, draw));
   draw();
-  wrap.append(numWrap, body, h('div', { class: 'findings', 'aria-live': 'polite' }));
-  ctx.register(ptrString(tokens), wrap);
-  return wrap;
+  wrap.append(body);
+  return finishGroup(ctx, tokens, wrap, s);
 }
 
 // {"num": n, "val": [n numbers]}: a count and a numbered list.
-function uintArrayField(ctx, tokens, key, s) {
-  const wrap = h('fieldset', { class: 'group uintarray', 'data-ptr': ptrString(tokens) }, h('legend', { text: key }));
+function numbersField(ctx, tokens, label, s) {
+  const wrap = group('uintarray', tokens, label);
   const list = h('div', { class: 'value-list' });
-  const { input: num, id: numId } = countInput(ctx, tokens, s, 'val', false, () => draw());
+  const itemSchema = (s.properties && s.properties.val && s.properties.val.items) || { type: 'integer' };
   function draw() {
     clear(list);
     const n = ctx.get([...tokens, 'num']);
-    const count = Number.isInteger(n) ? Math.min(n, 512) : 0;
-    for (let i = 0; i < count; i++) list.append(numberField(ctx, [...tokens, 'val', String(i)], `[${i}]`, s.properties.val.items));
+    const count = Number.isInteger(n) ? Math.min(n, MAX_LIST_SHOWN) : 0;
+    for (let i = 0; i < count; i++) list.append(numberField(ctx, [...tokens, 'val', String(i)], `${labelOf(itemSchema, 'value')} ${i + 1}`, itemSchema));
     if (Number.isInteger(n) && n > count) list.append(h('p', { class: 'hint', text: `first ${count} of ${n} shown` }));
   }
+  wrap.append(countField(ctx, tokens, s, 'val', false, draw));
   draw();
-  wrap.append(field(ctx, [...tokens, 'num'], 'count', num, rangeHint(s.properties.num), numId), list);
-  wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
-  ctx.register(ptrString(tokens), wrap);
-  return wrap;
+  wrap.append(list);
+  return finishGroup(ctx, tokens, wrap, s);
 }
 
-function objectGroup(ctx, tokens, key, s, secret, legend = true) {
-  const wrap = h('fieldset', { class: 'group obj', 'data-ptr': ptrString(tokens) });
-  if (legend) wrap.append(h('legend', { text: key }));
-  for (const [k, sub] of Object.entries(s.properties || {})) {
-    // "$schema" names the record's schema in a file; it is no member of the record.
-    if (k === '$schema') continue;
-    wrap.append(renderNode(ctx, [...tokens, k], k, sub, secret || isSecretKey(k)));
-  }
-  wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
-  ctx.register(ptrString(tokens), wrap);
-  return wrap;
+function groupField(ctx, tokens, label, s, opts, legend = true) {
+  const wrap = group('obj', tokens, legend ? label : null);
+  for (const [k, sub] of membersOf(s)) wrap.append(renderNode(ctx, [...tokens, k], k, sub, opts));
+  return finishGroup(ctx, tokens, wrap, s);
 }
 
-// Fixed arrays: objects of several members as tabs; numbers, texts and
-// one-member objects as a numbered table.
-function fixedArray(ctx, tokens, key, s, secret) {
+// Fixed lists: records as tabs; numbers and texts as a numbered table.
+function listField(ctx, tokens, label, s, opts) {
   const items = s.items;
-  const n = s.minItems ?? s.maxItems;
-  const ik = kindOf(items);
-  const props = items.properties ? Object.keys(items.properties) : [];
-  const wrap = h('fieldset', { class: 'group array', 'data-ptr': ptrString(tokens) }, h('legend', { text: `${key} (${n})` }));
-  if (ik === 'object' && props.length > 1) {
-    const tablist = h('div', { class: 'tabs', role: 'tablist', 'aria-label': key });
+  const have = ctx.get(tokens);
+  const n = s.minItems ?? s.maxItems ?? (Array.isArray(have) ? have.length : 0);
+  const wrap = group('array', tokens, `${label} (${n})`);
+  const itemLabel = (i) => `${labelOf(items, label)} ${i + 1}`;
+  if (widgetOf(items) === 'group' && membersOf(items).length > 1) {
+    const tablist = h('div', { class: 'tabs', role: 'tablist', 'aria-label': label });
     const panels = [];
     const tabs = [];
     const select = (i, focus) => {
@@ -370,7 +408,7 @@ function fixedArray(ctx, tokens, key, s, secret) {
         id: tid,
         'aria-controls': pid,
         'data-ptr': ptrString([...tokens, String(i)]),
-        text: `[${i}]`,
+        text: String(i + 1),
         onclick: () => select(i, false),
         onkeydown: (e) => {
           const k = { ArrowRight: 1, ArrowLeft: -1, Home: -i, End: n - 1 - i }[e.key];
@@ -379,91 +417,79 @@ function fixedArray(ctx, tokens, key, s, secret) {
           select((i + k + n) % n, true);
         },
       });
-      tab.setAttribute('aria-label', `${key} [${i}]`);
+      tab.setAttribute('aria-label', itemLabel(i));
       const panel = h('div', { role: 'tabpanel', id: pid, 'aria-labelledby': tid, class: 'tabpanel' });
-      panel.append(objectGroup(ctx, [...tokens, String(i)], `${key}[${i}]`, items, secret, false));
+      panel.append(groupField(ctx, [...tokens, String(i)], itemLabel(i), items, opts, false));
       tabs.push(tab);
       panels.push(panel);
       tablist.append(tab);
     }
     wrap.append(tablist, ...panels);
-    select(0, false);
+    if (n) select(0, false);
   } else {
     const table = h('div', { class: 'array-table' });
-    for (let i = 0; i < n; i++) {
-      const itemTokens = [...tokens, String(i)];
-      if (ik === 'object' && props.length === 1) {
-        const p = props[0];
-        const row = renderNode(ctx, [...itemTokens, p], `${key}[${i}].${p}`, items.properties[p], secret || isSecretKey(p));
-        table.append(row);
-      } else {
-        table.append(renderNode(ctx, itemTokens, `${key}[${i}]`, items, secret));
-      }
-    }
+    for (let i = 0; i < n; i++) table.append(renderNode(ctx, [...tokens, String(i)], itemLabel(i), items, opts, itemLabel(i)));
     wrap.append(table);
   }
-  wrap.append(h('div', { class: 'findings', 'aria-live': 'polite' }));
+  return finishGroup(ctx, tokens, wrap, s);
+}
+
+// A node whose widget the form does not know: an error in the page.
+function missing(ctx, tokens, key, s) {
+  const wrap = h(
+    'div',
+    { class: 'field widget-error', role: 'alert', 'data-ptr': ptrString(tokens) },
+    h('p', { class: 'error', text: `${labelOf(s, key)} (${ptrString(tokens) || 'the record'}) cannot be edited here: ${widgetProblem(s)}.` }),
+  );
   ctx.register(ptrString(tokens), wrap);
   return wrap;
 }
 
-// Anything the form has no widget for: its JSON, edited as text.
-function jsonField(ctx, tokens, key) {
-  const id = uid();
-  const v = ctx.get(tokens);
-  const input = h('textarea', {
-    id,
-    rows: 2,
-    spellcheck: 'false',
-    value: v === undefined ? '' : JSON.stringify(v),
-    onchange: () => {
-      try {
-        ctx.set(tokens, input.value.trim() === '' ? undefined : JSON.parse(input.value));
-        input.removeAttribute('aria-invalid');
-      } catch {
-        input.setAttribute('aria-invalid', 'true');
-      }
-    },
-  });
-  return field(ctx, tokens, key, input, 'JSON', id);
-}
-
-export function renderNode(ctx, tokens, key, s, secret = false) {
-  switch (kindOf(s, key)) {
+// opts: { secret (inside a secret) }.
+// `labelText` overrides the node's title (list entries).
+export function renderNode(ctx, tokens, key, s, opts = {}, labelText = null) {
+  const label = labelText || labelOf(s, key);
+  const secret = opts.secret || isSecret(s);
+  const sub = secret === opts.secret ? opts : { ...opts, secret };
+  switch (widgetOf(s)) {
+    case 'group':
+      return groupField(ctx, tokens, label, s, sub);
+    case 'list':
+      return listField(ctx, tokens, label, s, sub);
+    case 'flag':
+      return flagField(ctx, tokens, label, s);
+    case 'choice':
+      return choiceField(ctx, tokens, label, s);
     case 'number':
-      return numberField(ctx, tokens, key, s);
-    case 'string':
-      return textField(ctx, tokens, key, s, secret || isSecretKey(key));
-    case 'boolean':
-      return booleanField(ctx, tokens, key);
-    case 'u64':
-      return u64Field(ctx, tokens, key, s);
-    case 'time':
-      return timeField(ctx, tokens, key, s);
-    case 'workday':
-      return workdayField(ctx, tokens, key, s);
+      return numberField(ctx, tokens, label, s);
+    case 'wide':
+      return wideField(ctx, tokens, label, s);
+    case 'text':
+    case 'address':
+    case 'uri':
+      return textField(ctx, tokens, label, s, secret);
     case 'mask':
-      return maskField(ctx, tokens, key, s);
-    case 'uintarray':
-      return uintArrayField(ctx, tokens, key, s);
+      return maskField(ctx, tokens, label, s);
+    case 'numbers':
+      return numbersField(ctx, tokens, label, s);
     case 'schedule':
-      return scheduleWidget(ctx, tokens, key, s);
-    case 'object':
-      return objectGroup(ctx, tokens, key, s, secret);
-    case 'fixedarray':
-      return fixedArray(ctx, tokens, key, s, secret);
+      return scheduleWidget(ctx, tokens, label, s);
+    case 'time':
+      return timeField(ctx, tokens, label, s);
+    case 'workdays':
+      return workdaysField(ctx, tokens, label, s);
     default:
-      return jsonField(ctx, tokens, key);
+      return missing(ctx, tokens, key, s);
   }
 }
 
-// The whole row: a record's members (or, for a record that is a time of day,
-// the one time field).
-export function renderRow(ctx, schema, title) {
-  if (kindOf(schema) === 'object') {
-    const group = objectGroup(ctx, [], title, schema, false, false);
-    group.classList.add('row-form');
-    return group;
+// The whole row: a record's members (or, for a record that is one value,
+// such as a time of day, that one field).
+export function renderRow(ctx, schema, title, opts = {}) {
+  if (widgetOf(schema) === 'group') {
+    const g = groupField(ctx, [], title, schema, { ...opts, secret: isSecret(schema) }, false);
+    g.classList.add('row-form');
+    return g;
   }
-  return renderNode(ctx, [], title, schema);
+  return renderNode(ctx, [], title, schema, opts);
 }

@@ -5,11 +5,6 @@
 export const SEGMENT_BYTES = 20;
 export const DAY_MS = 24 * 3600 * 1000;
 
-// Whether a schema node is a packed run of day schedules.
-export function isScheduleSchema(s) {
-  return !!s && s.type === 'string' && s.contentEncoding === 'base64' && /day schedules/.test(s.description || '');
-}
-
 // Segments in the run: the schema's description names the count; else it
 // follows from the fixed length of the text.
 export function segmentCount(s) {

@@ -6,6 +6,7 @@
 // is stored: every change is packed back into the Base64 text at once.
 
 import { h, clear, ptrString, uid } from './util.js';
+import { parseNumberText } from './values.js';
 import {
   DAY_MS,
   DAY_NAMES,
@@ -47,6 +48,11 @@ export function scheduleWidget(ctx, tokens, key, s) {
   if (perDay) views.push(['week', 'Week (the page\'s reading)']);
   views.push(['numbered', 'Numbered (as stored)'], ['base64', 'Base64 text']);
   let view = views[0][0];
+  // The hours the week's tracks show: the whole day, or a range zoomed in.
+  const zoom = { from: 0, to: 24 };
+  const span = () => (zoom.to - zoom.from) * 3600000;
+  const pct = (ms) => `${((Math.min(Math.max(ms, zoom.from * 3600000), zoom.to * 3600000) - zoom.from * 3600000) / span()) * 100}%`;
+  const width = (lo, hi) => `${((Math.min(hi, zoom.to * 3600000) - Math.max(lo, zoom.from * 3600000)) / span()) * 100}%`;
   const body = h('div', { class: 'sched-body' });
   const switcher = h('div', { class: 'view-switch', role: 'group', 'aria-label': `${key} view` });
   for (const [name, label] of views) {
@@ -79,16 +85,39 @@ export function scheduleWidget(ctx, tokens, key, s) {
       text: `The record does not say which segment belongs to which day: this view reads the ${count} segments as 7 days of ${perDay}, Monday first (segments ${0}–${perDay - 1} are Monday).`,
     });
     const grid = h('div', { class: 'week' });
+    const zoomBox = h('div', { class: 'zoom', role: 'group', 'aria-label': `${key}: hours shown` });
+    for (const [which, label] of [['from', 'From hour'], ['to', 'To hour']]) {
+      const id = uid('zoom');
+      const select = h('select', {
+        id,
+        'data-zoom': which,
+        onchange: () => {
+          const v = Number(select.value);
+          if (which === 'from') zoom.from = Math.min(v, zoom.to - 1);
+          else zoom.to = Math.max(v, zoom.from + 1);
+          draw();
+          body.querySelector(`[data-zoom="${which}"]`)?.focus();
+        },
+      });
+      for (let hr = which === 'from' ? 0 : 1; hr <= (which === 'from' ? 23 : 24); hr++) {
+        select.append(h('option', { value: String(hr), text: `${String(hr).padStart(2, '0')}:00`, selected: hr === zoom[which] }));
+      }
+      zoomBox.append(h('label', { for: id, text: label }), select);
+    }
+    zoomBox.append(
+      h('button', { type: 'button', text: 'Whole day', disabled: zoom.from === 0 && zoom.to === 24, onclick: () => { zoom.from = 0; zoom.to = 24; draw(); } }),
+    );
     grid.append(h('div', { class: 'day-row scale', 'aria-hidden': 'true' }, h('span', { class: 'day-name' }), hourScale(), h('span', { class: 'masks' })));
     for (let d = 0; d < 7; d++) grid.append(dayRow(d));
-    return h('div', {}, note, grid);
+    return h('div', {}, note, zoomBox, grid);
   }
 
   function hourScale() {
     const scale = h('div', { class: 'hours' });
-    for (let hr = 0; hr <= 24; hr += 3) {
+    const step = zoom.to - zoom.from <= 8 ? 1 : 3;
+    for (let hr = zoom.from; hr <= zoom.to; hr += step) {
       const tick = h('span', { text: String(hr).padStart(2, '0') });
-      tick.style.left = `${(hr / 24) * 100}%`;
+      tick.style.left = pct(hr * 3600000);
       scale.append(tick);
     }
     return scale;
@@ -107,9 +136,9 @@ export function scheduleWidget(ctx, tokens, key, s) {
     const masks = h('div', { class: 'masks' });
     const redraw = (focusKey) => {
       clear(track);
-      for (let hr = 1; hr < 24; hr++) {
+      for (let hr = zoom.from + 1; hr < zoom.to; hr++) {
         const line = h('span', { class: hr % 6 === 0 ? 'gridline major' : 'gridline' });
-        line.style.left = `${(hr / 24) * 100}%`;
+        line.style.left = pct(hr * 3600000);
         track.append(line);
       }
       for (let j = 0; j < perDay; j++) {
@@ -138,7 +167,7 @@ export function scheduleWidget(ctx, tokens, key, s) {
       if (i < 0) return;
       e.preventDefault();
       const rect = track.getBoundingClientRect();
-      const at = (x) => clamp(snap(((x - rect.left) / rect.width) * DAY_MS, SNAP), 0, DAY_MS);
+      const at = (x) => clamp(snap(zoom.from * 3600000 + ((x - rect.left) / rect.width) * span(), SNAP), 0, DAY_MS);
       const start = at(e.clientX);
       const seg = segs[i];
       if (seg.mask === 0) seg.mask = 1;
@@ -201,8 +230,9 @@ export function scheduleWidget(ctx, tokens, key, s) {
     const hi = Math.min(DAY_MS, Math.max(a, b));
     const label = `${dayName} segment ${j + 1} (stored #${i}), ${formatTime(sg.tms)} to ${formatTime(sg.tme)}, mask ${sg.mask}`;
     const el = h('div', { class: 'bar', 'data-seg': String(i) });
-    el.style.left = `${(lo / DAY_MS) * 100}%`;
-    el.style.width = `${(Math.max(hi - lo, 0) / DAY_MS) * 100}%`;
+    el.style.left = pct(lo);
+    el.style.width = width(lo, hi);
+    if (hi < zoom.from * 3600000 || lo > zoom.to * 3600000) el.hidden = true;
     const body = h('span', {
       class: 'bar-body',
       tabindex: '0',
@@ -285,14 +315,14 @@ export function scheduleWidget(ctx, tokens, key, s) {
       const target = e.currentTarget;
       target.setPointerCapture(e.pointerId);
       const move = (ev) => {
-        const delta = snap(((ev.clientX - x0) / rect.width) * DAY_MS, SNAP);
+        const delta = snap(((ev.clientX - x0) / rect.width) * span(), SNAP);
         sg.tms = msToTime(s0);
         sg.tme = msToTime(e0);
         if (what === 'body') shift('body', delta);
         else if (what === 'start') sg.tms = msToTime(clamp(snap(s0 + delta, SNAP), 0, e0));
         else sg.tme = msToTime(clamp(snap(e0 + delta, SNAP), s0, DAY_MS));
-        el.style.left = `${(timeToMs(sg.tms) / DAY_MS) * 100}%`;
-        el.style.width = `${((timeToMs(sg.tme) - timeToMs(sg.tms)) / DAY_MS) * 100}%`;
+        el.style.left = pct(timeToMs(sg.tms));
+        el.style.width = width(timeToMs(sg.tms), timeToMs(sg.tme));
         body.textContent = `${formatTime(sg.tms)}–${formatTime(sg.tme)}`;
       };
       const up = (ev) => {
@@ -318,16 +348,22 @@ export function scheduleWidget(ctx, tokens, key, s) {
     const id = uid('mask');
     const input = h('input', {
       id,
-      type: 'number',
-      min: 0,
-      max: 65535,
-      step: 1,
+      type: 'text',
+      inputmode: 'numeric',
+      autocomplete: 'off',
       class: 'seg-mask',
       'data-seg': String(i),
       value: String(segs[i].mask),
       onchange: () => {
-        const n = Number(input.value);
-        segs[i].mask = Number.isInteger(n) && n >= 0 ? Math.min(n, 0xffffffff) : 0;
+        const r = parseNumberText(input.value, true);
+        if (r.error || r.value < 0 || r.value > 0xffffffff) {
+          // A typo changes nothing: the mask keeps its value.
+          status.textContent = `${label}: "${input.value}" is not a mask (0 to 4294967295); it keeps ${segs[i].mask}`;
+          input.setAttribute('aria-invalid', 'true');
+          return;
+        }
+        input.removeAttribute('aria-invalid');
+        segs[i].mask = r.value;
         store();
         redraw && redraw(`mask-${i}`);
       },

@@ -77,15 +77,6 @@ export function equal(a, b) {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-// Keys whose values are secrets, as the service and zebcfg hide them.
-export function isSecretKey(key) {
-  const k = String(key).toLowerCase();
-  for (const part of ['pass', 'pswd', 'pwd', 'secret', 'token', 'key', 'comm', 'psk', 'credential', 'userinfo']) {
-    if (k.includes(part)) return true;
-  }
-  return k === 'readname' || k === 'writename';
-}
-
 // Every leaf where a and b differ: [{tokens, before, after}], in order.
 export function diffLeaves(a, b, tokens = [], out = []) {
   const isObj = (v) => v !== null && typeof v === 'object';
@@ -98,10 +89,6 @@ export function diffLeaves(a, b, tokens = [], out = []) {
     out.push({ tokens, before: a, after: b });
   }
   return out;
-}
-
-export function hasSecret(tokens) {
-  return tokens.some((t) => !/^\d+$/.test(String(t)) && isSecretKey(t));
 }
 
 // A value for display, secrets hidden.
