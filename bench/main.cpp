@@ -3,6 +3,7 @@
 #include "suite.h"
 
 int main(int argc, char** argv) {
+    if (bench::RunChildMeasure(argc, argv)) return 0;
     bench::RegisterRecords();
     bench::RegisterTables();
     bench::RegisterCommands();

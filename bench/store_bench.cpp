@@ -14,14 +14,31 @@
 //   STORE/Rows{Attach,Export,Import,Commit}/<n>   one ZEBCFG_ETH table of n rows (10 .. 10,000):
 //                                  opening and attaching it, exporting it, importing it,
 //                                  committing a change to every row
+//   STORE/CommitRowAt/<n>          one changed row of a ZEBCFG_ETH table of n rows (10 .. 100,000)
+//                                  committed: the cost follows the change, not the table
+//   STORE/CommitRowAtAll/<n>       the same change committed as the whole table (Commit(-1)),
+//                                  which still compares every row with its committed copy
+//   STORE/TmpfsCommit/{lib,hand}   on tmpfs: a one-row commit of the 10-row table beside a
+//                                  bare SQLite INSERT OR REPLACE of the same row's text (WAL,
+//                                  synchronous=FULL)
+//   STORE/AttachLarge/{lib,hand}   a store of one 100,000-row table opened and attached, beside
+//                                  selecting the same rows and parsing each with JsonCpp
+//   STORE/AttachRss                no time: its label "ratio=R" gives the memory attaching the
+//                                  100,000 rows adds (RSS) over the record size plus the
+//                                  stored JSON size, per row
 //
 // Every store benchmark waits on the disk, so each measures real time. The
 // files lie in TMPDIR (default /tmp). bench/compare prints the ratios.
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +266,8 @@ std::string EthStore(int rows) {
     }
     table->SetTable(json);
     if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return "";
+    // What making it wrote reaches the disk now, not during a measurement.
+    ::sync();
     return path;
 }
 
@@ -303,7 +322,234 @@ void RowsCommit(benchmark::State& state, int rows) {
     }
 }
 
+// One row of a table, in two versions taken in turn.
+struct RowEdits {
+    Json::Value rows[2];
+};
+
+bool MakeRowEdits(IZEBCatalogTable& table, int row, RowEdits& edits) {
+    Json::Value all;
+    table.GetTable(all);
+    if (!all.isArray() || static_cast<int>(all.size()) <= row) return false;
+    edits.rows[0] = all[row];
+    edits.rows[1] = all[row];
+    edits.rows[1]["Mode"] = (all[row]["Mode"].asInt() + 1) % 12;
+    return true;
+}
+
+// A change of one row through the table's own row slot, then a commit.
+void CommitRowAt(benchmark::State& state, int rows, bool whole) {
+    const std::string path = EthStore(rows);
+    auto store = path.empty() ? nullptr : Open(path);
+    IZEBCatalogTable* table = store ? store->Attach(Eth(), 0, static_cast<unsigned>(rows)) : nullptr;
+    RowEdits edits;
+    const int row = rows / 2;
+    if (!table || !MakeRowEdits(*table, row, edits)) return state.SkipWithError("cannot make the store");
+    int i = 0;
+    for (auto _ : state) {
+        Json::Value json = edits.rows[i ^= 1];
+        table->SetState(1);
+        table->ExchangeRow(json, row);
+        const int result = table->Commit(whole ? -1 : row, 0);
+        if (result & (ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_INVALID)) return state.SkipWithError("a commit failed");
+    }
+}
+
+// tmpfs, where the disk costs nothing and the store's own work shows.
+std::string TmpfsFolder() {
+    static std::string folder = [] {
+        struct stat st;
+        if (::stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+        std::string pattern = "/dev/shm/zebstorebench-XXXXXX";
+        return mkdtemp(&pattern[0]) ? pattern : std::string();
+    }();
+    static struct Remove {
+        ~Remove() {
+            std::error_code ignored;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        }
+    } remove;
+    return folder;
+}
+
+void TmpfsCommitLib(benchmark::State& state) {
+    const std::string folder = TmpfsFolder();
+    if (folder.empty()) return state.SkipWithError("no tmpfs at /dev/shm");
+    const std::string path = folder + "/commit.db";
+    std::error_code ignored;
+    for (const char* side : {"", "-wal", ".lock"}) std::filesystem::remove(path + side, ignored);
+    auto store = Open(path);
+    IZEBCatalogTable* table = store ? store->Attach(Eth(), 0, 10) : nullptr;
+    RowEdits edits;
+    if (!table || !MakeRowEdits(*table, 5, edits)) return state.SkipWithError("cannot make the store");
+    int i = 0;
+    for (auto _ : state) {
+        Json::Value json = edits.rows[i ^= 1];
+        table->SetState(1);
+        table->ExchangeRow(json, 5);
+        if (table->Commit(5, 0) & ZEBCFG_TABLE_NOTSTORED) return state.SkipWithError("a commit was not stored");
+    }
+}
+
+// The floor: the same row's stored text written by SQLite alone.
+void TmpfsCommitFloor(benchmark::State& state) {
+    const std::string folder = TmpfsFolder();
+    if (folder.empty()) return state.SkipWithError("no tmpfs at /dev/shm");
+    const std::string path = folder + "/floor.db";
+    std::error_code ignored;
+    for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(path + side, ignored);
+    // The text a store keeps for the row.
+    std::string text;
+    {
+        auto store = Open(":memory:");
+        IZEBCatalogTable* table = store ? store->Attach(Eth(), 0, 10) : nullptr;
+        Json::Value rows;
+        if (!table || !store->Rows(Eth(), 0, rows)) return state.SkipWithError("cannot make the row");
+        text = Compact(rows[5]);
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE rows(type TEXT, id INTEGER,"
+                     " kind INTEGER, row INTEGER, json TEXT, checksum INTEGER, PRIMARY KEY(type, id, kind, row))"
+                     " WITHOUT ROWID",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return state.SkipWithError("cannot make the floor's file");
+    }
+    sqlite3_stmt* put = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rows VALUES('ZEBCFG_ETH', 0, 0, 5, ?, ?)", -1, &put, nullptr);
+    int64_t sum = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(put, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(put, 2, ++sum);
+        if (sqlite3_step(put) != SQLITE_DONE) break;
+        sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+}
+
+const int kLargeRows = 100000;
+
+const std::string& LargeStore() {
+    static const std::string path = EthStore(kLargeRows);
+    return path;
+}
+
+void AttachLargeLib(benchmark::State& state) {
+    const std::string& path = LargeStore();
+    if (path.empty()) return state.SkipWithError("cannot make the store");
+    for (auto _ : state) {
+        auto store = Open(path);
+        if (!store || !store->Attach(Eth(), 0, 0)) return state.SkipWithError("attach failed");
+        state.PauseTiming();  // closing is no part of attaching
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The floor: the same rows selected and each parsed into a JsonCpp value.
+void AttachLargeFloor(benchmark::State& state) {
+    const std::string& path = LargeStore();
+    if (path.empty()) return state.SkipWithError("cannot make the store");
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) break;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db, "SELECT json FROM rows WHERE type = 'ZEBCFG_ETH' AND id = 0", -1, &rows, nullptr);
+        size_t parsed = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+            const int size = sqlite3_column_bytes(rows, 0);
+            Json::Value value;
+            std::string errors;
+            parsed += reader->parse(text, text + size, &value, &errors) ? 1 : 0;
+            benchmark::DoNotOptimize(value);
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        if (parsed != 2 * static_cast<size_t>(kLargeRows)) return state.SkipWithError("the floor read too few rows");
+    }
+}
+
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Attaching in a fresh process of this program, whose memory nothing else
+// has touched: it prints the bytes of RSS the attach added.
+const char* const kAttachRssArg = "--zeb-child-attach-rss=";
+
+std::string AttachRssLabel() {
+    static std::string label;
+    if (!label.empty()) return label;
+    const std::string& path = LargeStore();
+    if (path.empty()) return "";
+    int64_t json = 0;
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "";
+        sqlite3_stmt* sum = nullptr;
+        sqlite3_prepare_v2(db, "SELECT SUM(LENGTH(json)) FROM rows WHERE type = 'ZEBCFG_ETH' AND id = 0", -1, &sum,
+                           nullptr);
+        if (sqlite3_step(sum) == SQLITE_ROW) json = sqlite3_column_int64(sum, 0);
+        sqlite3_finalize(sum);
+        sqlite3_close(db);
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        const std::string arg = kAttachRssArg + path;
+        execl("/proc/self/exe", "zeb_bench", arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char text[64] = {0};
+    const ssize_t n = read(fds[0], text, sizeof text - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const long grown = n > 0 ? std::atol(text) : -1;
+    if (grown <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    // Per row: the record, plus the JSON of its committed and default rows as stored.
+    const double perRow = static_cast<double>(grown) / kLargeRows;
+    const double floor = static_cast<double>(Eth().Size()) + static_cast<double>(json) / kLargeRows;
+    char out[96];
+    snprintf(out, sizeof out, "ratio=%.3f", perRow / floor);
+    label = out;
+    fprintf(stderr, "attach RSS: %.0f bytes a row; record %zu bytes, stored JSON %.0f bytes a row\n", perRow,
+            Eth().Size(), static_cast<double>(json) / kLargeRows);
+    return label;
+}
+
+void AttachRss(benchmark::State& state) {
+    const std::string label = AttachRssLabel();
+    if (label.empty()) return state.SkipWithError("cannot measure the attach");
+    for (auto _ : state) {
+    }
+    state.SetLabel(label);
+}
+
 }  // namespace
+
+bool bench::RunChildMeasure(int argc, char** argv) {
+    if (argc != 2 || std::strncmp(argv[1], kAttachRssArg, std::strlen(kAttachRssArg)) != 0) return false;
+    const std::string path = argv[1] + std::strlen(kAttachRssArg);
+    const long before = ResidentBytes();
+    auto store = Open(path);
+    const bool ok = store && store->Attach(Eth(), 0, 0);
+    printf("%ld\n", ok ? ResidentBytes() - before : -1L);
+    return true;
+}
 
 void bench::RegisterStore() {
     // Without a working store (not built in yet) there is nothing to measure.
@@ -322,6 +568,19 @@ void bench::RegisterStore() {
         const char* name;
         void (*body)(benchmark::State&, int);
     } ops[] = {{"RowsAttach", RowsAttach}, {"RowsExport", RowsExport}, {"RowsImport", RowsImport}, {"RowsCommit", RowsCommit}};
+    for (int rows : {10, 10000, 100000}) {
+        bench::Add("STORE/CommitRowAt/" + std::to_string(rows),
+                   [rows](benchmark::State& state) { CommitRowAt(state, rows, false); })
+            ->UseRealTime();
+        bench::Add("STORE/CommitRowAtAll/" + std::to_string(rows),
+                   [rows](benchmark::State& state) { CommitRowAt(state, rows, true); })
+            ->UseRealTime();
+    }
+    bench::Add("STORE/TmpfsCommit/lib", TmpfsCommitLib)->UseRealTime();
+    bench::Add("STORE/TmpfsCommit/hand", TmpfsCommitFloor)->UseRealTime();
+    bench::Add("STORE/AttachLarge/lib", AttachLargeLib)->UseRealTime();
+    bench::Add("STORE/AttachLarge/hand", AttachLargeFloor)->UseRealTime();
+    bench::Add("STORE/AttachRss", AttachRss)->UseRealTime();
     for (const auto& op : ops) {
         for (int rows : {10, 100, 1000, 10000}) {
             auto body = op.body;

@@ -30,6 +30,9 @@ void RegisterTables();
 void RegisterCommands();
 void RegisterStore();
 void RegisterCheck();
+// The program started again to measure one thing in a fresh process (the
+// memory an attach takes): true when argv asked for it, having printed it.
+bool RunChildMeasure(int argc, char** argv);
 
 }  // namespace bench
 

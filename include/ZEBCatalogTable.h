@@ -25,8 +25,14 @@
  *    commit"); LostMemory() tells the caller why.
  *  - UpdateRow(i, 1) copies the working row into a new committed row and
  *    keeps the previous committed row until the commit has been stored (see
- *    StoreRows); UpdateRow(i, 0) copies the committed row into the working
- *    row. IsRowUnchanged is the entry's Equals of working and committed row.
+ *    StoreRows); a row equal to its committed row is left as it is (nothing
+ *    copied, nothing kept). UpdateRow(i, 0) copies the committed row into the
+ *    working row. IsRowUnchanged is the entry's Equals of working and
+ *    committed row.
+ *  - The check of mode 2 passes at once for a row that was in use at the
+ *    last commit (index below CountCommitted) and equals its committed row:
+ *    that row passed it when committed, or was read as a device reads it.
+ *    So a commit checks and copies the rows that changed, not the table.
  *  - OnCommit hands the notification to the listener given on construction
  *    or by SetListener (none: nothing is told). It runs without the lock.
  *  - Not copyable: a table owns its rows.

@@ -1,7 +1,9 @@
 // Checksums of stored rows and tables, and the JSON text rows are kept in.
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "check.h"
@@ -67,6 +69,31 @@ bool ParseStrict(const std::string& text, Json::Value& out) {
     if (zebcheck::ParseStrictJson(text, out, error, options)) return true;
     if (error.kind == zebcheck::StrictError::kNoMemory) throw std::bad_alloc();
     return false;
+}
+
+// A row whose checksum matched is the store's own writing, byte for byte:
+// JsonCpp's reader, strict in every setting it has, reads it at a fraction
+// of the cost of the checking reader, which a large table's attach pays for
+// every row. Anything it refuses goes to the checking reader, whose verdict
+// stands.
+bool ParseStored(const std::string& text, Json::Value& out) {
+    thread_local std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        builder["stackLimit"] = 200;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    try {
+        Json::Value value;
+        if (reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) {
+            out.swap(value);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+    }
+    return ParseStrict(text, out);
 }
 
 // Adds every "" text of `extra` that `out` lacks (the two are the written

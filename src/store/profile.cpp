@@ -123,6 +123,7 @@ static bool ApplyChanges(StoreState& s, std::vector<Change>& changes, ZEBStoreEr
         int used = c.used, committed = c.used;
         c.table->SwapRows(c.committed->Data(), c.work->Data(), c.defaults->Data(), c.count, &used, &committed);
         c.table->SetDefused(c.defused);
+        c.table->SetStoredUsed(c.used);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ int64_t TableSum(const std::string& type, int64_t id, int64_t count, int64_t use
 std::string CompactText(const Json::Value& value);
 // A stored row's text read strictly; throws std::bad_alloc for want of memory.
 bool ParseStrict(const std::string& text, Json::Value& out);
+// A stored row whose checksum matched, read by the fastest reader that is
+// strict; the same result as ParseStrict.
+bool ParseStored(const std::string& text, Json::Value& out);
 // A record's lossless form against its default and the built-in reset values.
 bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def);
 
@@ -256,7 +260,10 @@ class StoreTable : public IZEBCatalogTable {
  public:
     StoreTable(StoreState& store, const IZEBCatalogEntry& entry, unsigned id, unsigned count, unsigned used,
                int defused, IZEBCatalogTableListener* listener)
-        : IZEBCatalogTable(entry, id, count, used, listener), m_store(store), m_defused(defused) {}
+        : IZEBCatalogTable(entry, id, count, used, listener),
+          m_store(store),
+          m_defused(defused),
+          m_storedUsed(static_cast<int>(used)) {}
 
     using IZEBCatalogTable::DropKept;
     using IZEBCatalogTable::HoldKept;
@@ -267,6 +274,8 @@ class StoreTable : public IZEBCatalogTable {
 
     int Defused() const { return m_defused; }
     void SetDefused(int defused) { m_defused = defused; }
+    // After the whole table was stored with `used` rows in use.
+    void SetStoredUsed(int used) { m_storedUsed = used; }
     int CountCommittedNow() { return CountCommitted; }
 
     void OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) override {
@@ -299,6 +308,7 @@ class StoreTable : public IZEBCatalogTable {
             if (own && !m_store.Begin(&why)) return false;
             bool ok = Write(changed, rows, &why);
             if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
+            if (own && ok) m_storedUsed = CountCommitted;
             return ok;
         } catch (...) {
             if (own) m_store.Rollback();
@@ -308,21 +318,40 @@ class StoreTable : public IZEBCatalogTable {
     }
 
  private:
+    // What a commit changed, and only that: the header when the number of
+    // rows in use changed, the marked rows, or every row when none is marked
+    // (the number of rows in use changed). The marks are found by memchr, so
+    // that a one-row commit does not walk a large table row by row.
     bool Write(const u8* changed, int rows, ZEBStoreError* why) {
         const IZEBCatalogEntry& entry = Entry();
         const int id = GetID();
-        if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why)) return false;
-        bool any = false;
-        for (int i = 0; i < rows; ++i) any = any || changed[i] != 0;
-        for (int i = 0; i < GetCount(); ++i) {
-            if (any && (i >= rows || changed[i] == 0)) continue;
+        // Inside a batch the stored count is not known until the batch ends.
+        if (m_store.batching) m_storedUsed = -1;
+        if (CountCommitted != m_storedUsed &&
+            !m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why))
+            return false;
+        const int count = GetCount();
+        const size_t marks = static_cast<size_t>(rows < count ? (rows > 0 ? rows : 0) : count);
+        const u8* first = static_cast<const u8*>(std::memchr(changed, 1, marks));
+        if (first == nullptr) {
+            for (int i = 0; i < count; ++i)
+                if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why))
+                    return false;
+            return true;
+        }
+        for (const u8* at = first; at != nullptr;) {
+            const int i = static_cast<int>(at - changed);
             if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
+            const size_t next = static_cast<size_t>(i) + 1;
+            at = next < marks ? static_cast<const u8*>(std::memchr(changed + next, 1, marks - next)) : nullptr;
         }
         return true;
     }
 
     StoreState& m_store;
     int m_defused;
+    // The number of rows in use as the file's header holds it; -1: not known.
+    int m_storedUsed;
 };
 // The process-wide lock every table and the store share (state.cpp).
 CJXMutex& Lock();
@@ -331,6 +360,10 @@ CJXMutex& Lock();
 
 bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, const Json::Value* given,
               Records& committed, Records& defaults, const std::string& file, ZEBStoreError* error);
+// The same read into the rows of a table not yet handed out (at their reset
+// values, as the table made them), its working rows then as its committed.
+bool ReadRowsInto(IZEBCatalogTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
+                  ZEBStoreError* error);
 bool Marks(StoreTable& table, Records& committed, int used, std::vector<u8>& marks);
 
 // ------------------------------------------------------------------ checking (verify.cpp)

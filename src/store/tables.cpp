@@ -2,9 +2,31 @@
 // once, and the committed rows of one as stored.
 #include <set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "store/store_impl.h"
 
 using namespace zebstore;
+
+namespace {
+
+// The texts read for a large table are garbage once its records are made;
+// the C library keeps such memory for the process unless told to give it
+// back, and a service that attaches a large store at start-up would carry
+// it for good.
+void ReleaseReadMemory(Stored& stored) {
+    size_t bytes = 0;
+    for (const std::vector<std::string>& kind : stored.rows)
+        for (const std::string& text : kind) bytes += text.size();
+    stored = Stored();
+#ifdef __GLIBC__
+    if (bytes >= (16u << 20)) malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int id, unsigned int count,
                                     IZEBCatalogTableListener* listener, ZEBStoreError* error,
@@ -41,35 +63,31 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             used = countUsed < 0 || countUsed > rows ? rows : countUsed;
             defused = used;
         }
-        Records committed(entry), defs(entry);
-        if (!ReadRows(entry, rows, stored.exists ? &stored : nullptr, defaults, committed, defs, s.path, error))
-            return nullptr;
+        // The rows are read into the table's own records, made once.
         std::unique_ptr<StoreTable> table(
             new StoreTable(s, entry, id, static_cast<unsigned>(rows), static_cast<unsigned>(used), defused, listener));
         if (!table->IsValid()) {
             Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
             return nullptr;
         }
-        Records workCopies(entry);
-        for (size_t i = 0; i < committed.Size(); ++i) {
-            if (workCopies.AddCopy(committed.At(i)) == nullptr) {
-                Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-                return nullptr;
-            }
-        }
+        if (!ReadRowsInto(*table, stored.exists ? &stored : nullptr, defaults, s.path, error)) return nullptr;
         if (!stored.exists || stored.count != rows || stored.used != used || stored.defused != defused) {
             // A new table, or one whose size changed: stored whole before it is used.
+            std::vector<void*> committed(static_cast<size_t>(rows)), defs(static_cast<size_t>(rows));
+            for (int i = 0; i < rows; ++i) {
+                committed[static_cast<size_t>(i)] = table->GetCommittedRow(i);
+                defs[static_cast<size_t>(i)] = table->GetDefaultRow(i);
+            }
             if (!s.Begin(error)) return nullptr;
-            if (!s.WriteWhole(entry, key.id, rows, used, defused, committed.Data(), defs.Data(), error)) {
+            if (!s.WriteWhole(entry, key.id, rows, used, defused, committed.data(), defs.data(), error)) {
                 s.Rollback();
                 return nullptr;
             }
             if (!s.Commit(error)) return nullptr;
         }
-        int usedSwap = used, committedSwap = used;
-        table->SwapRows(committed.Data(), workCopies.Data(), defs.Data(), rows, &usedSwap, &committedSwap);
         IZEBCatalogTable* out = table.get();
         s.tables.emplace(key, std::move(table));
+        ReleaseReadMemory(stored);
         return out;
     } catch (...) {
         m_impl->Rollback();

@@ -61,15 +61,20 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
     } catch (...) {
         return;
     }
+    // Every row starts at the same reset values: the first record is reset,
+    // the others are copies of it, which costs far less on a large table.
+    const void* reset = nullptr;
     for (size_t i = 0; i < m_rows->work.size(); ++i) {
         void* sets[3] = {nullptr, nullptr, nullptr};
         for (void*& rec : sets) {
             rec = entry.Create();
             Json::Value scratch;
-            if (rec == nullptr || !entry.Exchange(scratch, rec, 3, nullptr)) {
+            if (rec == nullptr ||
+                !(reset != nullptr ? entry.Copy(rec, reset) : entry.Exchange(scratch, rec, 3, nullptr))) {
                 for (void* r : sets) entry.Destroy(r);
                 return;
             }
+            if (reset == nullptr) reset = rec;
         }
         m_rows->work[i] = sets[0];
         m_rows->committed[i] = sets[1];
@@ -141,6 +146,11 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
     const int mode = GetState();
+    // A row in use at the last commit and unchanged since passed this check
+    // then: a commit of one row of a large table checks that row alone.
+    if (mode == 2 && !m_rows->lost[i] && index < CountCommitted &&
+        m_entry->Equals(m_rows->work[i], m_rows->committed[i]))
+        return;
     const bool ok = m_entry->Exchange(json, m_rows->work[i], mode, m_rows->defaults[i]);
     if (mode == 1 || mode == 3) {
         m_rows->lost[i] = ok ? 0 : 1;
@@ -187,6 +197,8 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
         m_rows->keptCount = true;
         m_rows->keptCountCommitted = CountCommitted;
     }
+    // An unchanged row is its committed row already: nothing to copy or keep.
+    if (!m_rows->lost[i] && m_entry->Equals(m_rows->work[i], m_rows->committed[i])) return;
     void* fresh = CopyOf(*m_entry, m_rows->work[i]);
     if (fresh == nullptr) {
         m_rows->copyFailed = true;

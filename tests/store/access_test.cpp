@@ -141,7 +141,7 @@ int InReadOnlyFolder(const std::string& folder, const std::function<int()>& body
 
 #define CHILD_CHECK(cond) \
     do {                  \
-        if (!(cond)) return __LINE__ % 200 + 1; \
+        if (!(cond)) return __LINE__ % 50 + 1; /* never 77, "skipped" */ \
     } while (0)
 
 }  // namespace

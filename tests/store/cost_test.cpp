@@ -1,0 +1,147 @@
+// A commit does what its change needs: one changed row is checked, copied
+// and stored alone, and the rows in use stay right through every kind of
+// commit that changes their number.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "ZEBConfig.h"
+#include "ZEBStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+    TempDir() {
+        std::string base = (fs::temp_directory_path() / "zebstore-cost-XXXXXX").string();
+        if (mkdtemp(&base[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = base;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+ private:
+    fs::path m_path;
+};
+
+const IZEBCatalogEntry& Eth() { return *IZEBCatalog::Find("ZEBCFG_ETH"); }
+
+// Every stored text of the file by "kind/row", and the table's header.
+std::map<std::string, std::string> StoredRows(const std::string& path, std::string& header) {
+    std::map<std::string, std::string> out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT kind, row, json FROM rows WHERE type = 'ZEBCFG_ETH'", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out[std::to_string(sqlite3_column_int(s, 0)) + "/" + std::to_string(sqlite3_column_int(s, 1))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "SELECT count, used, defused FROM tables WHERE type = 'ZEBCFG_ETH'", -1, &s, nullptr);
+    header = sqlite3_step(s) == SQLITE_ROW ? std::to_string(sqlite3_column_int(s, 0)) + "," +
+                                                 std::to_string(sqlite3_column_int(s, 1)) + "," +
+                                                 std::to_string(sqlite3_column_int(s, 2))
+                                           : "";
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+void SetMode(IZEBCatalogTable& table, int row, int mode) {
+    Json::Value json;
+    table.SetState(0);
+    table.ExchangeRow(json, row);
+    json["Mode"] = mode;
+    table.SetState(1);
+    table.ExchangeRow(json, row);
+}
+
+}  // namespace
+
+TEST(StoreCost, AOneRowChangeIsStoredAloneAndAFailingRowStillCommitsNothing) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    auto store = IZEBStore::Open(path, IZEBStore::Options());
+    ASSERT_TRUE(store);
+    IZEBCatalogTable* table = store->Attach(Eth(), 0, 200);
+    ASSERT_NE(table, nullptr);
+    std::string headerBefore, headerAfter;
+    // Through both kinds of commit: the whole table, and the row alone.
+    for (int whole : {1, 0}) {
+        const auto before = StoredRows(path, headerBefore);
+        SetMode(*table, 120, whole ? 3 : 4);
+        ASSERT_EQ(table->Commit(whole ? -1 : 120, 0), 0);
+        const auto after = StoredRows(path, headerAfter);
+        EXPECT_EQ(headerAfter, headerBefore);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [key, text] : after)
+            EXPECT_EQ(text != before.at(key), key == "0/120") << key << (whole ? " (whole table)" : " (one row)");
+    }
+    // A changed row out of range fails the commit of the whole table,
+    // unchanged rows or not: nothing is stored, the committed rows stand.
+    const auto before = StoredRows(path, headerBefore);
+    SetMode(*table, 7, 9);
+    static_cast<ZEBCFG_ETH*>(table->GetRow(150))->Mode = 99;  // beyond 0..12, set as a program may
+    EXPECT_TRUE(table->Commit(-1, 0) & ZEBCFG_TABLE_INVALID);
+    EXPECT_EQ(StoredRows(path, headerAfter), before);
+    EXPECT_NE(static_cast<ZEBCFG_ETH*>(table->GetCommittedRow(7))->Mode, 9u) << "nothing of the commit stands";
+    table->Update(-1);
+    EXPECT_TRUE(table->IsRowUnchanged(7));
+    EXPECT_TRUE(table->IsRowUnchanged(150));
+}
+
+// The header of a table is written only when its rows in use change; a
+// change made in a batch and undone by a single commit must still reach it.
+TEST(StoreCost, TheRowsInUseStayRightThroughBatchesSingleCommitsAndImports) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    {
+        auto store = IZEBStore::Open(path, IZEBStore::Options());
+        ASSERT_TRUE(store);
+        IZEBCatalogTable* table = store->Attach(Eth(), 0, 4);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows;
+        table->GetTable(rows);
+        rows.resize(2);
+        table->SetTable(rows);
+        ASSERT_TRUE(store->CommitTables({table}));  // 4 -> 2 in a batch
+        rows.resize(4);
+        rows[2] = rows[0];
+        rows[3] = rows[0];
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);  // back to 4 alone
+        EXPECT_EQ(table->GetCountCommitted(), 4);
+    }
+    std::string header;
+    StoredRows(path, header);
+    EXPECT_EQ(header, "4,4,4");
+    {
+        auto store = IZEBStore::Open(path, IZEBStore::Options());
+        ASSERT_TRUE(store);
+        IZEBCatalogTable* table = store->Attach(Eth(), 0, 0);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->GetCountCommitted(), 4);
+        // An import sets the rows in use to 1; a single commit back to 4 is stored.
+        Json::Value profile;
+        ASSERT_TRUE(store->Export(profile));
+        for (Json::Value& t : profile["tables"]) t["rows"].resize(1);
+        ASSERT_TRUE(store->Import(profile));
+        EXPECT_EQ(table->GetCountCommitted(), 1);
+        Json::Value rows;
+        table->GetTable(rows);
+        rows.resize(4);
+        rows[1] = rows[2] = rows[3] = rows[0];
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);
+    }
+    StoredRows(path, header);
+    EXPECT_EQ(header, "4,4,4");
+}
