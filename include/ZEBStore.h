@@ -50,8 +50,11 @@
  * file is used it is checked: frames that fail their checksums before a
  * later commit, a damaged header in front of frames, a log of another
  * store (its ID) or of an older state (its generation) make the open fail
- * with ZEBSTORE_DAMAGED, every file left as it was. A new file is built
- * whole beside the path and put in place (Create).
+ * with ZEBSTORE_DAMAGED, every file left as it was. A commit that cannot
+ * be written back into the file stands (it is durable in the log); before
+ * it is acknowledged "PATH-walmark" names the generation the log must
+ * reach, and a log that falls short of it is refused too. A new file is
+ * built whole beside the path and put in place (Create).
  *
  * C++ only.
  */

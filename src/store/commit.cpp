@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "store/store_impl.h"
 
 namespace zebstore {
@@ -23,6 +25,48 @@ uint32_t PageSizeOf(const std::string& path) {
     if (n != static_cast<ssize_t>(sizeof head)) return 0;
     const uint32_t size = (static_cast<uint32_t>(head[16]) << 8) | head[17];
     return size == 1 ? 65536 : size;
+}
+
+// The mark: "zebstore-walmark STORE GENERATION SUM", SUM the MetaSum of
+// the two.
+std::string MarkText(const Meta& m) {
+    const std::string both = std::to_string(m.store) + " " + std::to_string(m.generation);
+    return "zebstore-walmark " + both + " " + std::to_string(MetaSum("walmark", m.store ^ m.generation)) + "\n";
+}
+
+bool ReadMark(const std::string& path, Meta& out) {
+    out = Meta();
+    const int fd = ::open(MarkOf(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    long long store = 0, generation = 0, sum = 0;
+    if (std::sscanf(buf, "zebstore-walmark %lld %lld %lld", &store, &generation, &sum) != 3) return false;
+    Meta m;
+    m.present = true;
+    m.store = store;
+    m.generation = generation;
+    if (MarkText(m) != std::string(buf, static_cast<size_t>(n))) return false;
+    out = m;
+    return true;
+}
+
+// Written whole: a temporary file synced, renamed into place, the folder synced.
+bool WriteMark(const std::string& path, const Meta& m, const FileOps& ops) {
+    const std::string mark = MarkOf(path), temp = mark + ".new";
+    const std::string text = MarkText(m);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written || ops.fsyncPath(temp.c_str(), nullptr) != 0 || ops.rename(temp.c_str(), mark.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return ops.syncDir(DirOf(path).c_str(), nullptr) == 0;
 }
 
 bool PutMeta(StoreState& s, const char* key, int64_t value, ZEBStoreError* error) {
@@ -99,9 +143,18 @@ void StoreState::Rollback() {
 
 void StoreState::Checkpoint() {
     if (IsMemory(path) || !gone.empty()) return;
-    // The commit is durable in the log already; when the checkpoint cannot
-    // be made now, the next commit's makes it.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const FileOps ops = OpsFor(vfs);
+    if (rc == SQLITE_OK) {
+        // Everything acknowledged is in the file: the log owes nothing.
+        if (marked && ops.unlink(MarkOf(path).c_str(), nullptr) == 0) marked = false;
+    } else if (meta.present) {
+        // The commit is durable in the log already and stands; the mark
+        // says, before it is acknowledged, how far the log must bring the
+        // file, so that a log that lost it is refused, not taken as a cut.
+        // The next commit's checkpoint tries again.
+        if (WriteMark(path, meta, ops)) marked = true;
+    }
     FileId now;
     if (IdOf(path, now)) fileId = now;
 }
@@ -109,13 +162,27 @@ void StoreState::Checkpoint() {
 bool StoreState::CheckLog(ZEBStoreError* error) {
     logReplays = false;
     logMain = Meta();
+    logMark = Meta();
     const std::string wal = path + "-wal";
     WalCheck check;
     std::string why;
     if (!CheckWal(wal, path, PageSizeOf(path), check, why)) return Fail(error, ZEBSTORE_IO, path + ": " + why);
     if (!check.damage.empty()) return Damaged(error, check.damage + "; the files are left as they are");
     logReplays = check.replays;
-    if (logReplays && !ReadMainMeta(path, vfs, logMain, why)) logMain = Meta();  // judged after the replay
+    if (Exists(MarkOf(path))) {
+        marked = true;
+        if (!ReadMark(path, logMark)) return Damaged(error, MarkOf(path) + " is not a mark of this store's log");
+    }
+    if ((logReplays || logMark.present) && !ReadMainMeta(path, vfs, logMain, why)) logMain = Meta();
+    // A mark of this store that the file alone does not meet: the log must
+    // meet it. (A mark of another store was left by the file this one replaced.)
+    if (logMark.present && logMain.present &&
+        (logMark.store != logMain.store || logMain.generation >= logMark.generation))
+        logMark = Meta();
+    if (logMark.present && !logReplays)
+        return Damaged(error, wal + " holds none of the acknowledged commits that " + MarkOf(path) +
+                                  " names (up to generation " + std::to_string(logMark.generation) +
+                                  "); the files are left as they are");
     return true;
 }
 
@@ -126,12 +193,19 @@ bool StoreState::CheckIdentity(ZEBStoreError* error) {
     std::string why;
     int rc = SQLITE_OK;
     if (!ReadMeta(db, meta, why, rc)) {
-        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_ERROR)
+        // The disk or memory failing is said so; anything else is the file's fault.
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
+            primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
             return Sql(error, "cannot read", rc);
         return Damaged(error, why);
     }
-    if (!logReplays || !logMain.present) return true;
     const std::string wal = path + "-wal";
+    if (logMark.present && logMark.store == meta.store && meta.generation < logMark.generation)
+        return Damaged(error, wal + " has lost acknowledged commits: it brings the file to generation " +
+                                  std::to_string(meta.generation) + ", " + MarkOf(path) + " names " +
+                                  std::to_string(logMark.generation) + "; the files are left as they are");
+    if (!logReplays || !logMain.present) return true;
     if (logMain.store != meta.store)
         return Damaged(error, wal + " belongs to another store; the files are left as they are");
     if (meta.generation < logMain.generation)

@@ -17,7 +17,7 @@ using namespace zebstore;
 
 namespace {
 
-const char* const kSides[] = {"-wal", "-journal", "-shm"};
+const char* const kSides[] = {"-wal", "-journal", "-shm", "-walmark"};
 
 std::string TempOf(const std::string& path) { return path + ".new"; }
 

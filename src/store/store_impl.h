@@ -128,6 +128,9 @@ class Records {
 std::string Errno(int err);
 bool Exists(const std::string& path);
 std::string DirOf(const std::string& path);
+// "PATH-walmark": beside a log that holds acknowledged commits the file
+// could not take, the store ID and generation it must bring the file to.
+inline std::string MarkOf(const std::string& path) { return path + "-walmark"; }
 // Syncs the folder of `path`: 0, or the errno of the failure.
 int SyncDir(const std::string& path);
 // Renames `from` to `to` unless `to` exists; never replaces a file.
@@ -241,6 +244,10 @@ struct StoreState {
     // identity beside it.
     bool logReplays = false;
     Meta logMain;
+    // The mark beside the log (MarkOf) as found, when the file alone does
+    // not meet it; and whether a mark of this opener's may stand.
+    Meta logMark;
+    bool marked = false;
     int64_t pendingGeneration = 0, pendingStore = 0;
 
     bool Load(const std::string& type, int id, Stored& out, ZEBStoreError* error);

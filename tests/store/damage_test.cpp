@@ -54,7 +54,7 @@ class StoreFaultDamage : public ::testing::Test {
     // table it serves holds its stored rows, or when it refuses the file
     // clearly; else what went wrong. `refused` tells which.
     std::string Try(const std::string& bytes, bool* refused, ZEBStoreCode* code = nullptr) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((m_db + suffix).c_str());
+        for (const char* suffix : {"", "-wal", "-shm", "-journal", "-walmark"}) ::unlink((m_db + suffix).c_str());
         WriteFile(m_db, bytes);
         *refused = false;
         std::string wrong;

@@ -210,7 +210,7 @@ TEST(StoreFaultIo, EveryFailedFileOperationOfAnOperationLeavesTheStateFromBefore
     for (const Operation& op : Operations()) {
         for (const Fault& fault : kFaults) {
             for (uint64_t k = 1;; ++k) {
-                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((db + suffix).c_str());
+                for (const char* suffix : {"", "-wal", "-shm", "-journal", "-walmark"}) ::unlink((db + suffix).c_str());
                 WriteFile(db, baseBytes);
                 ZEBStoreError error;
                 auto store = OpenStore(db, vfs.Name(), &error);

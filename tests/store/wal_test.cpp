@@ -1,8 +1,9 @@
 // The write-ahead log beside a store: what a commit depends on is checked
 // like the rows are. A store whose main file cannot take checkpoints keeps
-// its acknowledged commits in the log; that log, damaged, cut, stale or of
-// another store, is refused with every file left as it was, or (a cut in
-// its last commit, which cannot be told from a power cut) opens with the
+// its acknowledged commits in the log, with a mark beside it of how far the
+// log must bring the file; that log, damaged, cut, stale or of another
+// store, is refused with every file left as it was, or, without the mark (a
+// last commit not acknowledged), a cut in its last commit opens with the
 // commits before it.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ uint32_t Be32(const std::string& b, size_t at) {
 // A store's main file and the log that holds its last commits.
 struct Logged {
     std::string main, wal;
+    std::string mark;  // the store's note of how far the log must bring the file
     std::vector<std::vector<std::string>> states;  // digests: [0] the main file's, then after each commit in the log
     size_t frameSize = 0;
     std::vector<size_t> commitFrames;  // index of each commit's last frame
@@ -73,6 +75,8 @@ void MakeLogged(const std::string& db, int commits, uint64_t seed, Logged& out) 
     vfs.Disarm();
     out.main = ReadFile(db);
     out.wal = ReadFile(db + "-wal");
+    out.mark = ReadFile(db + "-walmark");
+    ASSERT_FALSE(out.mark.empty()) << "no mark beside a log of acknowledged commits";
     ASSERT_GT(out.wal.size(), 32u);
     out.frameSize = 24 + Be32(out.wal, 8);
     for (size_t i = 0; 32 + (i + 1) * out.frameSize <= out.wal.size(); ++i)
@@ -89,13 +93,16 @@ class StoreFaultLog : public ::testing::Test {
         MakeLogged(m_db, 3, 7, m_logged);
     }
 
-    // Puts `main` and `wal` in place and opens the store through the plain
+    // Puts `main`, `wal` and `mark` (none when empty: the log's last commit
+    // was not acknowledged) in place and opens the store through the plain
     // VFS. Returns the digests it holds; empty when it refused, then with
     // every file checked unchanged and the message in `refusal`.
-    std::vector<std::string> Try(const std::string& main, const std::string& wal, std::string* refusal = nullptr) {
-        for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((m_db + side).c_str());
+    std::vector<std::string> Try(const std::string& main, const std::string& wal, std::string* refusal = nullptr,
+                                 const std::string& mark = "") {
+        for (const char* side : {"", "-wal", "-shm", "-journal", "-walmark"}) ::unlink((m_db + side).c_str());
         WriteFile(m_db, main);
         WriteFile(m_db + "-wal", wal);
+        if (!mark.empty()) WriteFile(m_db + "-walmark", mark);
         ZEBStoreError error;
         std::vector<std::string> digests;
         {
@@ -113,6 +120,7 @@ class StoreFaultLog : public ::testing::Test {
         EXPECT_NE(std::string::npos, error.message.find(m_db + "-wal")) << error.message;
         EXPECT_TRUE(ReadFile(m_db) == main) << "the main file changed";
         EXPECT_TRUE(ReadFile(m_db + "-wal") == wal) << "the log changed";
+        EXPECT_TRUE(mark.empty() || ReadFile(m_db + "-walmark") == mark) << "the mark changed";
         EXPECT_FALSE(Exists(m_db + "-shm"));
         if (refusal) *refusal = error.message;
         return digests;
@@ -126,10 +134,14 @@ class StoreFaultLog : public ::testing::Test {
 };
 
 TEST_F(StoreFaultLog, ALogOfAcknowledgedCommitsIsReplayedWhole) {
-    EXPECT_EQ(m_logged.states.back(), Try(m_logged.main, m_logged.wal));
-    // Once open, the log is brought into the main file.
+    EXPECT_EQ(m_logged.states.back(), Try(m_logged.main, m_logged.wal, nullptr, m_logged.mark));
+    // Once open, the log is brought into the main file and owes nothing.
     struct stat st;
     EXPECT_TRUE(::stat((m_db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
+    EXPECT_FALSE(Exists(m_db + "-walmark"));
+    // A mark the file meets already asks nothing of the log.
+    const std::string caughtUp = ReadFile(m_db);
+    EXPECT_EQ(m_logged.states.back(), Try(caughtUp, "", nullptr, m_logged.mark));
 }
 
 TEST_F(StoreFaultLog, AFlippedByteBeforeTheLastCommitIsRefused) {
@@ -165,8 +177,22 @@ TEST_F(StoreFaultLog, EveryByteOfAFlippedHeaderIsRefused) {
     }
 }
 
-// A flip or a cut in the last commit looks like a power cut in its
-// writing: that commit is lost, every one before it is kept.
+// Acknowledged, the last commit is named by the mark: a log cut or
+// flipped inside it, or gone, is refused.
+TEST_F(StoreFaultLog, ALogThatLostAnAcknowledgedLastCommitIsRefused) {
+    const size_t lastEnd = m_logged.commitFrames.back();
+    std::string refusal;
+    EXPECT_TRUE(Try(m_logged.main, m_logged.wal.substr(0, FrameAt(lastEnd) + 10), &refusal, m_logged.mark).empty());
+    EXPECT_NE(std::string::npos, refusal.find("lost acknowledged commits")) << refusal;
+    std::string wal = m_logged.wal;
+    wal[FrameAt(lastEnd) + 24 + 300] ^= 0x40;
+    EXPECT_TRUE(Try(m_logged.main, wal, &refusal, m_logged.mark).empty());
+    EXPECT_TRUE(Try(m_logged.main, "", &refusal, m_logged.mark).empty());
+    EXPECT_NE(std::string::npos, refusal.find("holds none of the acknowledged commits")) << refusal;
+}
+
+// Unacknowledged (no mark), a flip or a cut in the last commit looks like a
+// power cut in its writing: that commit is lost, every one before it is kept.
 TEST_F(StoreFaultLog, ACutOrFlipInTheLastCommitKeepsTheCommitsBeforeIt) {
     const std::vector<std::string>& before = m_logged.states[m_logged.states.size() - 2];
     const size_t lastStart = m_logged.commitFrames[m_logged.commitFrames.size() - 2] + 1;
@@ -218,7 +244,7 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
     if (!StoreWorks(&why)) GTEST_SKIP() << "the store cannot open a file in this build: " << why;
     const long stride = FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) > 0 ? FromEnvironment("ZEB_STOREFAULT_LOG_STRIDE", 61) : 1;
     const long rounds = FromEnvironment("ZEB_STOREFAULT_LOG_ROUNDS", 1);
-    long refusedCount = 0, lastLost = 0, flips = 0;
+    long refusedCount = 0, lastLost = 0, markRefused = 0, flips = 0;
     Budget budget;  // a slow build stops early, never before 500 flips
     for (long round = 0; round < rounds && budget.Left(flips, 500); ++round) {
         TempDir dir;
@@ -234,7 +260,7 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
             if (!budget.Left(flips, 500)) break;
             std::string wal = logged.wal;
             wal[at] = static_cast<char>(wal[at] ^ (1 << (at % 8)));
-            for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((db + side).c_str());
+            for (const char* side : {"", "-wal", "-shm", "-journal", "-walmark"}) ::unlink((db + side).c_str());
             WriteFile(db, logged.main);
             WriteFile(db + "-wal", wal);
             const bool inLast = at >= 32 && (at - 32) / logged.frameSize >= lastStart;
@@ -257,11 +283,21 @@ TEST(StoreFaultLogFlips, EveryByteOfALogFlippedIsRefusedOrLosesOnlyTheLastCommit
                                     << ", before the last commit: opened instead of refused";
                 ASSERT_EQ(logged.states[logged.states.size() - 2], digests) << "byte " << at;
                 ++lastLost;
+                // Acknowledged, with its mark beside the log: refused.
+                for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((db + side).c_str());
+                WriteFile(db, logged.main);
+                WriteFile(db + "-wal", wal);
+                WriteFile(db + "-walmark", logged.mark);
+                ASSERT_FALSE(OpenStore(db, "", &error, false)) << "byte " << at << " with the mark: opened";
+                ASSERT_EQ(ZEBSTORE_DAMAGED, error.code) << "byte " << at << ": " << error.message;
+                ::unlink((db + "-walmark").c_str());
+                ++markRefused;
             }
         }
     }
     std::cout << flips << " flipped bytes of a log: " << refusedCount << " refused with the files unchanged, "
-              << lastLost << " in the last commit, which was lost with every earlier one kept; 0 silent\n";
+              << lastLost << " in the last commit, which without its mark was lost with every earlier one kept and"
+              << " with it (acknowledged) was refused (" << markRefused << "); 0 silent\n";
 }
 
 #ifdef ZEBCFG_PROGRAM
