@@ -65,7 +65,8 @@ std::string InUse(const std::string& path, int fd, double waited) {
     if (!url.empty()) detail += (detail.empty() ? "" : ", ") + url;
     message += (program.empty() ? "another opener" : program) + (detail.empty() ? "" : " (" + detail + ")");
     if (waited > 0) message += "; waited " + std::string(seconds) + " s";
-    if (!url.empty()) message += "; change the configuration through the service at " + url;
+    if (!url.empty())
+        message += "; change the configuration through the service at " + url + " (zebcfg --url " + url + " ...)";
     return message;
 }
 
