@@ -42,6 +42,7 @@ const char* const kUsage =
     "  rollback GROUP [same options]             the group's previous release, as a new rollout\n"
     "  status [--json] [--group G]               desired against applied, state, findings, age\n"
     "  diff ID                                   the device's desired configuration against what it reports\n"
+    "  -h, --help                                this text\n"
     "ENDPOINTS: etcd client URLs, comma-separated (also ZEB_ETCD). Exit: 0 done, 1 refused,\n"
     "stopped or conflicting, 2 usage or etcd errors.\n";
 
