@@ -4,8 +4,8 @@
  *
  *   change_setting URL TOKEN_FILE HOSTNAME
  */
-#include <ZEBClient.h>
-#include <ZEBSysCfg.h>
+#include <zebconfig/ZEBClient.h>
+#include <zebconfig/ZEBSysCfg.h>
 
 #include <stdio.h>
 #include <stdlib.h>

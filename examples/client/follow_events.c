@@ -5,7 +5,7 @@
  *
  *   follow_events URL TOKEN_FILE [COUNT]
  */
-#include <ZEBClient.h>
+#include <zebconfig/ZEBClient.h>
 
 #include <stdio.h>
 #include <stdlib.h>

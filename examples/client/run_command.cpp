@@ -3,8 +3,8 @@
 // finished by the client's worker with the device's answer.
 //
 //   run_command URL TOKEN_FILE [CHANNEL]
-#include <ZEBClient.h>
-#include <ZEBCommands.h>
+#include <zebconfig/ZEBClient.h>
+#include <zebconfig/ZEBCommands.h>
 
 #include <cstdio>
 #include <cstdlib>
