@@ -3,3 +3,7 @@
 if(zebd_load_tests_TESTS)
   set_tests_properties(${zebd_load_tests_TESTS} PROPERTIES LABELS "zebd;zebd-load")
 endif()
+# The transport's tests run threads against a real zebd: the TSan step runs them too.
+if(zebd_transport_tests_TESTS)
+  set_tests_properties(${zebd_transport_tests_TESTS} PROPERTIES LABELS "zebd;tsan")
+endif()
