@@ -345,3 +345,91 @@ TEST_F(ZebdTransport, TheDefaultLogHasRefusalsOnlyAndTheAccessLogIsRateLimited) 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- TLS
+
+namespace {
+
+class ZebdTls : public ::testing::Test {
+ protected:
+    void SetUp() override {
+        dir = zebdtest::TempDir();
+        const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                                 "-subj /CN=127.0.0.1 -keyout '" + dir + "/key.pem' -out '" + dir +
+                                 "/cert.pem' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl command to make a certificate";
+        ::chmod((dir + "/key.pem").c_str(), 0600);
+    }
+    std::vector<std::string> Args() const { return {"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem"}; }
+    std::string dir;
+};
+
+TEST_F(ZebdTls, AKeyOthersCanReadIsRefused) {
+    ::chmod((dir + "/key.pem").c_str(), 0640);
+    Zebd zebd(dir);
+    EXPECT_FALSE(zebd.Start(Args()));
+    EXPECT_EQ(zebd.Wait(), 1);
+    EXPECT_NE(zebd.Logs().find("readable"), std::string::npos) << zebd.Logs();
+}
+
+TEST_F(ZebdTls, PlainHttpIsAnsweredAndStalledHandshakesHoldNothing) {
+    Zebd zebd(dir);
+    ASSERT_TRUE(zebd.Start(Args())) << zebd.Logs();
+    const std::string answer = Raw(zebd.Port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(Status(answer), 400) << answer;
+    EXPECT_NE(answer.find("HTTPS"), std::string::npos) << answer;
+    // Connections that never begin (or never finish) a handshake.
+    std::vector<std::unique_ptr<Wire>> stalled;
+    for (int i = 0; i < 200; ++i) {
+        stalled.push_back(std::make_unique<Wire>(zebd.Port()));
+        if (i % 2 == 0) stalled.back()->Send(std::string("\x16\x03\x01\x00\xff", 5));
+    }
+    httplib::SSLClient tls("127.0.0.1", zebd.Port());
+    tls.enable_server_certificate_verification(false);
+    tls.set_connection_timeout(1, 0);
+    tls.set_read_timeout(1, 0);
+    tls.set_default_headers({{"Authorization", "Bearer " + zebd.Token()}});
+    const auto start = std::chrono::steady_clock::now();
+    auto r = tls.Get("/api/config/ZEBCFG_SYS");
+    ASSERT_TRUE(r);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Strict-Transport-Security"), "max-age=31536000");
+    EXPECT_EQ(zebd.Stop(), 0);
+}
+
+TEST_F(ZebdTls, OnlyForwardSecretAeadSuitesAndNoVersionBelowTls12) {
+    if (std::system("command -v sslscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "sslscan is not installed";
+    Zebd zebd(dir);
+    ASSERT_TRUE(zebd.Start(Args())) << zebd.Logs();
+    const std::string out = dir + "/scan.txt";
+    const std::string scan = "sslscan --no-colour --no-heartbleed 127.0.0.1:" + std::to_string(zebd.Port()) + " > '" +
+                             out + "' 2>&1";
+    ASSERT_EQ(std::system(scan.c_str()), 0);
+    const std::string text = zebdtest::ReadFile(out);
+    std::istringstream lines(text);
+    std::string line;
+    int tls12 = 0, tls13 = 0;
+    while (std::getline(lines, line)) {
+        for (const char* old : {"SSLv2", "SSLv3", "TLSv1.0", "TLSv1.1"})
+            if (line.compare(0, std::strlen(old), old) == 0) {
+                EXPECT_NE(line.find("disabled"), std::string::npos) << line;
+            }
+        if (line.find("Accepted") != 0 && line.find("Preferred") != 0) continue;
+        EXPECT_TRUE(line.find("TLSv1.2") != std::string::npos || line.find("TLSv1.3") != std::string::npos) << line;
+        if (line.find("TLSv1.3") != std::string::npos) {
+            ++tls13;
+            continue;
+        }
+        ++tls12;
+        EXPECT_NE(line.find("ECDHE-"), std::string::npos) << "no forward secrecy: " << line;
+        EXPECT_TRUE(line.find("GCM") != std::string::npos || line.find("CHACHA20") != std::string::npos)
+            << "not AEAD: " << line;
+    }
+    EXPECT_GT(tls12, 0) << text;
+    EXPECT_GT(tls13, 0) << text;
+    EXPECT_NE(text.find("Server Cipher(s):"), std::string::npos) << text;
+    EXPECT_EQ(zebd.Stop(), 0);
+}
+
+}  // namespace
