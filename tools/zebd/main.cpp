@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
         settings.maxBody = opt.maxBody;
         settings.maxCommandBody = opt.maxCommandBody;
         zebd::Service service(tables, commands, hub, web, settings, log);
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        zebd::http::Server server(opt.limits, service.Handlers(), log, opt.threads,
-                                  static_cast<int>(std::min(2u, cores)));
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const int loops = opt.loops > 0 ? opt.loops : static_cast<int>(std::min(4u, cores / 2));
+        zebd::http::Server server(opt.limits, service.Handlers(), log, opt.threads, loops);
         const bool tls = !opt.tlsCert.empty();
         if (tls && !server.UseTls(opt.tlsCert, opt.tlsKey, error)) {
             std::fprintf(stderr, "zebd: %s\n", error.c_str());

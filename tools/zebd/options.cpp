@@ -29,6 +29,8 @@ const char* const kUsage =
     "  --channels N          channels of the recorder (default 4)\n"
     "  --threads N           worker threads that run requests (default 16); open,\n"
     "                        idle and streaming connections hold no thread\n"
+    "  --loops N             event-loop threads that own the connections (default\n"
+    "                        half the cores, at most 4)\n"
     "  --command-timeout-ms  time-out of a typed command (default 5000)\n"
     "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM); the\n"
     "                        key file must not be readable by group or others\n"
@@ -118,6 +120,8 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.channels = static_cast<int>(n);
         } else if (arg == "--threads" && Number(value, 1, 4096, n)) {
             out.threads = static_cast<int>(n);
+        } else if (arg == "--loops" && Number(value, 1, 256, n)) {
+            out.loops = static_cast<int>(n);
         } else if (arg == "--max-connections" && Number(value, 1, 1000000, n)) {
             out.limits.maxConnections = static_cast<std::size_t>(n);
         } else if (arg == "--max-per-peer" && Number(value, 1, 1000000, n)) {

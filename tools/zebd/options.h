@@ -18,6 +18,7 @@ struct Options {
     std::string web;            // web root; "" = installed or build-tree default
     std::string config;         // row counts; "" = one row each
     int channels = 4;           // rows of a per-channel record = channels x its rows
+    int loops = 0;              // event-loop threads; 0 = min(4, half the cores)
     int threads = 16;           // worker threads that run requests (no connection holds one)
     int commandWorkers = 2;     // threads that finish typed commands
     int commandTimeoutMs = 5000;

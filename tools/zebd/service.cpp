@@ -131,8 +131,14 @@ http::Handlers Service::Handlers() {
     h.check = [this](const http::Request& req, http::Response& res, std::size_t& limit) {
         return Check(req, res, limit);
     };
-    // The health check and the editor's files need no store.
-    h.quick = [](const http::Request& req) { return req.path.compare(0, 5, "/api/") != 0; };
+    // Reads are answered on the event loop: the health check and the
+    // editor's files need no store, and a table's rows are the snapshot
+    // its last commit left (Current waits for no commit). A profile's
+    // export, the writes and the commands run on the workers.
+    h.quick = [](const http::Request& req) {
+        if (req.method != "GET" && req.method != "HEAD") return false;
+        return req.path.compare(0, 12, "/api/profile") != 0;
+    };
     h.handle = [this](const http::Request& req, http::Response& res) {
         try {
             Dispatch(req, res);

@@ -101,8 +101,10 @@ class ConnBase {
 };
 
 struct Server::Impl {
-    Impl(const Limits& l, Handlers h, Log& lg, int workers, int loops)
-        : limits(l), handlers(std::move(h)), log(lg), pool(static_cast<std::size_t>(workers)), loopCount(loops) {}
+    Impl(const Limits& l, Handlers h, Log& lg, int workers, int loopCount)
+        : limits(l), handlers(std::move(h)), log(lg), pool(static_cast<std::size_t>(workers)) {
+        for (int i = 0; i < std::max(1, loopCount); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    }
 
     Limits limits;
     Handlers handlers;
@@ -116,9 +118,15 @@ struct Server::Impl {
     bool stopping = false;
     bool finished = false;  // the loop has returned
 
-    asio::io_context ioc;
+    // One loop per thread, each alone with its connections (no strand,
+    // no lock between them); the listener is on the first.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::size_t nextLoop = 0;
+    asio::io_context& ioc() { return *loops.front(); }
+    void StopLoops() {
+        for (auto& l : loops) l->stop();
+    }
     asio::thread_pool pool;
-    int loopCount;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> stopTimer;
     std::atomic<bool> stopAsked{false};
@@ -135,7 +143,7 @@ struct Server::Impl {
         --open;
         auto it = perPeer.find(peer);
         if (it != perPeer.end() && --it->second == 0) perPeer.erase(it);
-        if (stopping && open == 0 && !finished) asio::post(ioc, [this] { ioc.stop(); });
+        if (stopping && open == 0 && !finished) asio::post(ioc(), [this] { StopLoops(); });
     }
     void BeginStop();
 };
@@ -145,6 +153,7 @@ namespace {
 template <class Socket>
 class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> {
  public:
+    using Clock = std::chrono::steady_clock;
     enum class Phase { Handshake, Idle, Head, Body, Busy, Writing, Streaming, Discard, Closed };
 
     template <class... Args>
@@ -186,17 +195,28 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         Parse();
     }
 
+    // One timer per connection, moved only when a deadline comes sooner
+    // than it is set for: most requests only change m_deadline.
     void Arm(int ms) {
+        const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        m_deadline = at;
+        if (m_timerSet && m_timer.expiry() <= at) return;
+        SetTimer(at);
+    }
+    void Disarm() { m_deadline = Clock::time_point::max(); }
+    void SetTimer(Clock::time_point at) {
         const unsigned gen = ++m_timerGen;
-        m_timer.expires_after(std::chrono::milliseconds(ms));
+        m_timerSet = true;
+        m_timer.expires_at(at);
         auto self = this->shared_from_this();
         m_timer.async_wait([self, gen](const boost::system::error_code& ec) {
-            if (!ec && gen == self->m_timerGen) self->OnTimer();
+            if (ec || gen != self->m_timerGen) return;
+            self->m_timerSet = false;
+            if (self->m_phase == Phase::Closed || self->m_deadline == Clock::time_point::max()) return;
+            if (Clock::now() < self->m_deadline) return self->SetTimer(self->m_deadline);
+            self->m_deadline = Clock::time_point::max();
+            self->OnTimer();
         });
-    }
-    void Disarm() {
-        ++m_timerGen;
-        m_timer.cancel();
     }
 
     void OnTimer() {
@@ -510,6 +530,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         if (m_phase == Phase::Closed) return;
         m_phase = Phase::Closed;
         Disarm();
+        m_timer.cancel();
         if (m_stream_obj) m_stream_obj->Close();
         boost::system::error_code ignored;
         Lowest().close(ignored);
@@ -521,6 +542,8 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
     std::string m_peer;
     Phase m_phase = Phase::Handshake;
     unsigned m_timerGen = 0;
+    bool m_timerSet = false;
+    Clock::time_point m_deadline = Clock::time_point::max();
     std::array<char, 16384> m_chunk;
     std::string m_in, m_pending, m_sending;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
@@ -589,7 +612,8 @@ void Conn<TlsSocket>::Begin() {
 }  // namespace
 
 void Server::Impl::Accept() {
-    acceptor->async_accept(asio::make_strand(ioc), [this](const boost::system::error_code& ec, tcp::socket socket) {
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop, [this](const boost::system::error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
         if (!ec) OnAccepted(std::move(socket));
         else if (ec == asio::error::no_descriptors) log.Event(Level::Warn, "zebd: out of file descriptors");
@@ -653,12 +677,12 @@ void Server::Impl::BeginStop() {
         for (auto& c : conns)
             if (auto p = c.second.lock()) live.push_back(p);
         if (open == 0) {
-            ioc.stop();
+            StopLoops();
             return;
         }
     }
     for (auto& c : live) c->Drain();
-    stopTimer.emplace(ioc);
+    stopTimer.emplace(ioc());
     stopTimer->expires_after(std::chrono::milliseconds(limits.drainMs));
     stopTimer->async_wait([this](const boost::system::error_code& e) {
         if (e) return;
@@ -672,7 +696,7 @@ void Server::Impl::BeginStop() {
         // Whatever still holds a connection (a worker) lets go soon; the
         // loop is not waited for longer.
         stopTimer->expires_after(std::chrono::milliseconds(200));
-        stopTimer->async_wait([this](const boost::system::error_code&) { ioc.stop(); });
+        stopTimer->async_wait([this](const boost::system::error_code&) { StopLoops(); });
     });
 }
 
@@ -746,7 +770,7 @@ bool Server::Listen(const std::string& host, int port, std::string& error) {
         return false;
     }
     const tcp::endpoint at(address, static_cast<unsigned short>(port));
-    auto& a = m_impl->acceptor.emplace(m_impl->ioc);
+    auto& a = m_impl->acceptor.emplace(m_impl->ioc());
     a.open(at.protocol(), ec);
     // SO_REUSEADDR only (a port left in TIME_WAIT is taken again at once);
     // never SO_REUSEPORT: a port has one owner.
@@ -769,11 +793,12 @@ int Server::Port() const {
 void Server::Run() {
     Impl& s = *m_impl;
     s.Accept();
-    auto guard = asio::make_work_guard(s.ioc);
-    std::vector<std::thread> loops;
-    for (int i = 1; i < s.loopCount; ++i) loops.emplace_back([&s] { s.ioc.run(); });
-    s.ioc.run();
-    for (auto& t : loops) t.join();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& l : s.loops) guards.push_back(asio::make_work_guard(*l));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < s.loops.size(); ++i) threads.emplace_back([&s, i] { s.loops[i]->run(); });
+    s.loops.front()->run();
+    for (auto& t : threads) t.join();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.finished = true;
 }
@@ -781,7 +806,7 @@ void Server::Run() {
 void Server::Stop() {
     Impl& s = *m_impl;
     if (s.stopAsked.exchange(true)) return;
-    asio::post(s.ioc, [&s] { s.BeginStop(); });
+    asio::post(s.ioc(), [&s] { s.BeginStop(); });
 }
 
 }  // namespace http
