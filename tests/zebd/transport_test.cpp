@@ -317,6 +317,51 @@ TEST_F(ZebdTransport, SigtermStopsAtOnceWithStreamsAndIdleConnectionsOpen) {
     ASSERT_TRUE(zebd->Start()) << zebd->Logs();
 }
 
+// ---------------------------------------------------------------- streams
+
+TEST_F(ZebdTransport, AStreamNotReadIsDroppedAndOthersGetEveryEvent) {
+    ASSERT_EQ(zebd->Stop(), 0);
+    zebd = std::make_unique<Zebd>(dir);
+    ASSERT_TRUE(zebd->Start({"--stream-buffer", "8192", "--log-level", "info"})) << zebd->Logs();
+    host = "Host: 127.0.0.1:" + std::to_string(zebd->Port()) + "\r\n";
+    auth = "Authorization: Bearer " + zebd->Token() + "\r\n";
+    // A reader with a small window that never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 2048;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(zebd->Port()));
+    addr.sin_addr.s_addr = htonl(0x7f000001);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string subscribe = Get("/api/events");
+    ::send(fd, subscribe.data(), subscribe.size(), MSG_NOSIGNAL);
+    zebdtest::EventReader reader(*zebd);
+    ASSERT_TRUE(reader.Open());
+    auto cli = zebd->Client();
+    // Commits until the stalled reader is dropped.
+    std::size_t commits = 0;
+    bool dropped = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!dropped && std::chrono::steady_clock::now() < end) {
+        const std::string name = std::string(200, commits % 2 == 0 ? 'a' : 'b');
+        auto r = cli->Put("/api/config/ZEBCFG_SYS/0", "{\"hostname\":\"" + name.substr(0, 60) + "\"}", "application/json");
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+        ++commits;
+        pollfd p{fd, POLLRDHUP, 0};
+        dropped = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    EXPECT_TRUE(dropped) << commits << " commits";
+    EXPECT_NE(zebd->LogsWith("event stream not read").find("event stream not read, dropped"), std::string::npos);
+    ::close(fd);
+    // The reader that keeps up saw every one, in order.
+    const auto events = reader.Wait(commits);
+    EXPECT_GE(events.size(), commits);
+    for (std::size_t i = 1; i < events.size(); ++i)
+        ASSERT_EQ(events[i]["seq"].asUInt64(), events[i - 1]["seq"].asUInt64() + 1) << i;
+    reader.Close();
+}
+
 // ---------------------------------------------------------------- logging
 
 TEST_F(ZebdTransport, TheDefaultLogHasRefusalsOnlyAndTheAccessLogIsRateLimited) {

@@ -223,8 +223,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         switch (m_phase) {
             case Phase::Head:
             case Phase::Body:
-                m_srv.log.Event(Level::Warn, "zebd: " + m_peer + ": request too slow, 408");
-                return Refuse(408);
+                return Refuse(408, "request too slow");
             case Phase::Streaming:
                 if (m_quiet) Send(Chunk(m_stream_obj->Heartbeat()));
                 m_quiet = true;
@@ -416,7 +415,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
 
     // A refusal by the transport: answered, then the connection is closed.
     void Refuse(int status, const std::string& why = "") {
-        if (!why.empty()) m_srv.log.Event(Level::Info, "zebd: " + m_peer + ": " + std::to_string(status) + " " + why);
+        if (!why.empty()) m_srv.log.Event(Level::Warn, "zebd: " + m_peer + ": " + std::to_string(status) + " " + why);
         Response res;
         m_srv.handlers.error(res, status);
         m_keepAlive = false;
@@ -440,6 +439,12 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         out += "\r\n";
         if (res.stream) {
             m_phase = Phase::Streaming;
+            // The kernel's share of a stream's buffer is bounded too (by
+            // default it grows to megabytes for a peer that reads nothing).
+            boost::system::error_code ignored;
+            Lowest().set_option(
+                asio::socket_base::send_buffer_size(static_cast<int>(std::min<std::size_t>(m_srv.limits.streamBuffer, 65536))),
+                ignored);
             m_stream_obj = std::move(res.stream);
             std::weak_ptr<Conn> weak = this->shared_from_this();
             auto exec = m_stream.get_executor();
@@ -481,6 +486,9 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         m_pending += data;
         if (m_phase == Phase::Streaming && m_pending.size() > m_srv.limits.streamBuffer) {
             m_srv.log.Event(Level::Info, "zebd: " + m_peer + ": event stream not read, dropped");
+            // Reset, so that what the kernel still holds for it is freed too.
+            boost::system::error_code ignored;
+            Lowest().set_option(asio::socket_base::linger(true, 0), ignored);
             return Close();
         }
         Flush();
