@@ -268,6 +268,26 @@ TEST_F(ZebdTransportLimits, SlowHeadsAndSlowBodiesTimeOutAndNeverHoldOthersUp) {
     EXPECT_NE(Hostname(), "slow");
 }
 
+TEST(ZebdTransportConnections, PastTheLimitsANewConnectionIsTold503) {
+    const std::string dir = zebdtest::TempDir();
+    for (const char* flag : {"--max-connections", "--max-per-peer"}) {
+        Zebd zebd(dir);
+        ASSERT_TRUE(zebd.Start({flag, "4"})) << zebd.Logs();
+        const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        std::vector<std::unique_ptr<Wire>> held;
+        for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<Wire>(zebd.Port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string refused = Raw(zebd.Port(), health);
+        EXPECT_EQ(Status(refused), 503) << flag << " " << refused;
+        EXPECT_NE(refused.find("too many connections"), std::string::npos) << flag;
+        // One of them leaves: a new client is served.
+        held.pop_back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Status(Raw(zebd.Port(), health)), 200) << flag;
+        EXPECT_EQ(zebd.Stop(), 0);
+    }
+}
+
 // ------------------------------------------------------------- the port and files
 
 TEST_F(ZebdTransport, ASecondServiceOnABusyPortExitsAndFilesArePrivate) {
