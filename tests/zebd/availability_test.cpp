@@ -11,6 +11,13 @@ using namespace zebdtest::wire;
 
 namespace {
 
+// What a sanitizer adds to every allocation and thread.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRssScale = 4;
+#else
+constexpr std::size_t kRssScale = 1;
+#endif
+
 int Seconds() {
     const char* s = std::getenv("ZEBD_LOAD_SECONDS");
     const int n = s != nullptr ? std::atoi(s) : 0;
@@ -102,7 +109,10 @@ TEST_F(ZebdAvailability, TwoThousandKeepAliveClientsAndFiveHundredIdleStreams) {
     for (std::size_t n : answered) total += n;
     // Every client was answered about once a second (the last second's may be on the way).
     EXPECT_GE(total, clients * static_cast<std::size_t>(Seconds() - 1));
-    EXPECT_LT(rssPeak - std::min(rssPeak, rssBefore), 200u * 1024) << "RSS grew from " << rssBefore << " KB";
+    // 2,500 connections with their buffers: well under 40 KB each.
+    EXPECT_LT(rssPeak - std::min(rssPeak, rssBefore), kRssScale * 100u * 1024)
+        << "RSS grew from " << rssBefore << " KB";
+    std::printf("RSS %zu KB -> peak %zu KB with %zu connections\n", rssBefore, rssPeak, clients + streams);
     // The streams are all still open.
     for (auto& s : sub) EXPECT_FALSE(s->Closed());
 }
