@@ -654,11 +654,9 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
         ++open;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::shared_ptr<ConnBase> conn;
 #ifdef ZEBD_TLS
     if (tls) {
         auto c = std::make_shared<Conn<TlsSocket>>(*this, peer, std::move(socket), *tls);
-        conn = c;
         {
             std::lock_guard<std::mutex> lock(mutex);
             conns[c.get()] = c;
