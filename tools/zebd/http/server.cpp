@@ -161,7 +161,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         : m_srv(srv), m_stream(std::forward<Args>(args)...), m_timer(m_stream.get_executor()), m_peer(std::move(peer)) {}
 
     ~Conn() override {
-        if (m_stream_obj) m_stream_obj->Close();
+        if (m_source) m_source->Close();
         m_srv.Release(this, m_peer);
     }
 
@@ -225,7 +225,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
             case Phase::Body:
                 return Refuse(408, "request too slow");
             case Phase::Streaming:
-                if (m_quiet) Send(Chunk(m_stream_obj->Heartbeat()));
+                if (m_quiet) Send(Chunk(m_source->Heartbeat()));
                 m_quiet = true;
                 Arm(5000);
                 return;
@@ -445,10 +445,10 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
             Lowest().set_option(
                 asio::socket_base::send_buffer_size(static_cast<int>(std::min<std::size_t>(m_srv.limits.streamBuffer, 65536))),
                 ignored);
-            m_stream_obj = std::move(res.stream);
+            m_source = std::move(res.stream);
             std::weak_ptr<Conn> weak = this->shared_from_this();
             auto exec = m_stream.get_executor();
-            m_stream_obj->SetWake([weak, exec] {
+            m_source->SetWake([weak, exec] {
                 asio::post(exec, [weak] {
                     if (auto self = weak.lock()) self->Pull();
                 });
@@ -469,7 +469,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
     void Pull() {
         if (m_phase != Phase::Streaming) return;
         std::string data;
-        const bool more = m_stream_obj->Pull(data);
+        const bool more = m_source->Pull(data);
         if (!data.empty()) {
             m_quiet = false;
             Send(Chunk(data));
@@ -539,7 +539,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         m_phase = Phase::Closed;
         Disarm();
         m_timer.cancel();
-        if (m_stream_obj) m_stream_obj->Close();
+        if (m_source) m_source->Close();
         boost::system::error_code ignored;
         Lowest().close(ignored);
     }
@@ -556,7 +556,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
     std::string m_in, m_pending, m_sending;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
     std::shared_ptr<Request> m_req;
-    std::shared_ptr<Stream> m_stream_obj;
+    std::shared_ptr<Stream> m_source;
     std::chrono::steady_clock::time_point m_started;
     std::size_t m_discarded = 0;
     bool m_reading = false, m_writing = false, m_eof = false, m_keepAlive = true, m_head = false;
