@@ -5,8 +5,32 @@
 namespace zebd {
 namespace http {
 
-bool NoCase::operator()(const std::string& a, const std::string& b) const {
-    return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+namespace {
+bool Same(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+}  // namespace
+
+std::size_t Headers::count(const std::string& name) const {
+    std::size_t n = 0;
+    for (const Field& f : m_fields) n += Same(f.first, name) ? 1 : 0;
+    return n;
+}
+
+Headers::const_iterator Headers::find(const std::string& name) const {
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        if (Same(it->first, name)) return it;
+    return m_fields.end();
+}
+
+void Headers::erase(const std::string& name) {
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (!Same(m_fields[i].first, name)) {
+            if (keep != i) m_fields[keep] = std::move(m_fields[i]);
+            ++keep;
+        }
+    m_fields.resize(keep);
 }
 
 std::string Request::get_header_value(const std::string& name) const {

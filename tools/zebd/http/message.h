@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,11 +16,25 @@
 namespace zebd {
 namespace http {
 
-struct NoCase {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
+// Header fields in the order given; names compared without regard to
+// case. A request has a handful: a list searched in order is cheaper than
+// any map.
+class Headers {
+ public:
+    using Field = std::pair<std::string, std::string>;
+    using const_iterator = std::vector<Field>::const_iterator;
 
-using Headers = std::multimap<std::string, std::string, NoCase>;
+    void emplace(std::string name, std::string value) { m_fields.emplace_back(std::move(name), std::move(value)); }
+    std::size_t count(const std::string& name) const;
+    const_iterator find(const std::string& name) const;
+    void erase(const std::string& name);
+    const_iterator begin() const { return m_fields.begin(); }
+    const_iterator end() const { return m_fields.end(); }
+    std::size_t size() const { return m_fields.size(); }
+
+ private:
+    std::vector<Field> m_fields;
+};
 
 struct Request {
     std::string method;
