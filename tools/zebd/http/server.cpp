@@ -345,7 +345,8 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         std::size_t limit = 0;
         bool pass = m_srv.handlers.check(req, res, limit);
         if (pass && chunked) {
-            m_srv.handlers.error(res, 411);
+            // No length to check: refused as the route's bodies are (none: 413).
+            m_srv.handlers.error(res, limit == 0 ? 413 : 411);
             pass = false;
         } else if (pass && length > limit) {
             m_srv.handlers.error(res, 413);
@@ -525,6 +526,16 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
     // still sends is read and dropped for a moment, so the answer is not
     // lost to a reset.
     void Finish() {
+        if constexpr (kTls) {
+            // TLS says its end (close_notify) before the socket closes.
+            if (m_phase != Phase::Handshake && !m_reading) {
+                m_phase = Phase::Discard;
+                Arm(500);
+                auto self = this->shared_from_this();
+                m_stream.async_shutdown([self](const boost::system::error_code&) { self->Close(); });
+                return;
+            }
+        }
         boost::system::error_code ignored;
         Lowest().shutdown(tcp::socket::shutdown_send, ignored);
         if (m_eof) return Close();
