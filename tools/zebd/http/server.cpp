@@ -154,6 +154,7 @@ template <class Socket>
 class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> {
  public:
     using Clock = std::chrono::steady_clock;
+    using ReadBuffer = std::array<char, 16384>;
     enum class Phase { Handshake, Idle, Head, Body, Busy, Writing, Streaming, Discard, Closed };
 
     template <class... Args>
@@ -234,17 +235,34 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
         }
     }
 
+    // Plain connections wait for bytes and then read them into the loop's
+    // own buffer, so that a connection holds no read buffer while it waits.
+    // TLS reads through its stream into a buffer of the connection's.
     void ReadMore() {
         if (m_reading || m_phase == Phase::Closed) return;
         m_reading = true;
         auto self = this->shared_from_this();
-        m_stream.async_read_some(asio::buffer(m_chunk), [self](const boost::system::error_code& ec, std::size_t n) {
-            self->m_reading = false;
-            self->OnRead(ec, n);
-        });
+        if constexpr (kTls) {
+            if (!m_chunk) m_chunk = std::make_unique<ReadBuffer>();
+            m_stream.async_read_some(asio::buffer(*m_chunk), [self](const boost::system::error_code& ec,
+                                                                    std::size_t n) {
+                self->m_reading = false;
+                self->OnRead(ec, self->m_chunk->data(), n);
+            });
+        } else {
+            m_stream.async_wait(tcp::socket::wait_read, [self](const boost::system::error_code& ec) {
+                self->m_reading = false;
+                if (ec) return self->OnRead(ec, nullptr, 0);
+                thread_local ReadBuffer chunk;
+                boost::system::error_code rec;
+                const std::size_t n = self->m_stream.read_some(asio::buffer(chunk), rec);
+                if (rec == asio::error::would_block || rec == asio::error::try_again) return self->ReadMore();
+                self->OnRead(rec, chunk.data(), n);
+            });
+        }
     }
 
-    void OnRead(const boost::system::error_code& ec, std::size_t n) {
+    void OnRead(const boost::system::error_code& ec, const char* data, std::size_t n) {
         if (m_phase == Phase::Closed) return;
         if (ec) {
             // The peer is gone or half-closed: what is buffered is still
@@ -261,7 +279,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
             return ReadMore();
         }
         if (m_phase == Phase::Streaming) return ReadMore();  // nothing more is read as a request
-        m_in.append(m_chunk.data(), n);
+        m_in.append(data, n);
         Parse();
     }
 
@@ -563,7 +581,7 @@ class Conn : public ConnBase, public std::enable_shared_from_this<Conn<Socket>> 
     unsigned m_timerGen = 0;
     bool m_timerSet = false;
     Clock::time_point m_deadline = Clock::time_point::max();
-    std::array<char, 16384> m_chunk;
+    std::unique_ptr<ReadBuffer> m_chunk;
     std::string m_in, m_pending, m_sending;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
     std::shared_ptr<Request> m_req;
@@ -602,10 +620,11 @@ void Conn<TlsSocket>::Begin() {
     // HTTP, which is answered in plain HTTP.
     Arm(m_srv.limits.handshakeTimeoutMs);
     auto self = shared_from_this();
-    m_stream.next_layer().async_read_some(asio::buffer(m_chunk), [self](const boost::system::error_code& ec,
+    m_chunk = std::make_unique<ReadBuffer>();
+    m_stream.next_layer().async_read_some(asio::buffer(*m_chunk), [self](const boost::system::error_code& ec,
                                                                         std::size_t n) {
         if (ec || self->m_phase == Phase::Closed) return self->Close();
-        self->m_in.assign(self->m_chunk.data(), n);
+        self->m_in.assign(self->m_chunk->data(), n);
         if (static_cast<unsigned char>(self->m_in[0]) != 0x16) {
             static const std::string plain =
                 "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: 46\r\n"
@@ -665,6 +684,7 @@ void Server::Impl::OnAccepted(tcp::socket socket) {
         ++open;
     }
     socket.set_option(tcp::no_delay(true), ec);
+    socket.non_blocking(true, ec);
 #ifdef ZEBD_TLS
     if (tls) {
         auto c = std::make_shared<Conn<TlsSocket>>(*this, peer, std::move(socket), *tls);
