@@ -300,6 +300,18 @@ TEST_F(ZebdTransport, ASecondServiceOnABusyPortExitsAndFilesArePrivate) {
     EXPECT_EQ(second.Logs().find("listening"), std::string::npos) << second.Logs();
     // The first still answers, with its own store.
     EXPECT_EQ(Status(Raw(zebd->Port(), Get("/api/config/ZEBCFG_SYS", "Connection: close\r\n"))), 200);
+    // Its listen backlog (ss shows it as the listener's Send-Q) is the system's largest, at least 128.
+    const std::string ss = "ss -Hltn 'sport = :" + std::to_string(zebd->Port()) + "' 2>/dev/null";
+    if (FILE* p = ::popen(ss.c_str(), "r")) {
+        char line[512] = "";
+        const bool got = std::fgets(line, sizeof line, p) != nullptr;
+        ::pclose(p);
+        unsigned recvq = 0, backlog = 0;
+        char state[32];
+        if (got && std::sscanf(line, "%31s %u %u", state, &recvq, &backlog) == 3) {
+            EXPECT_GE(backlog, 128u) << line;
+        }
+    }
 
     // Everything zebd made beside the store is its owner's alone, whatever the umask.
     const mode_t old = ::umask(0);
