@@ -122,6 +122,7 @@ Service::Service(Tables& tables, Commands& commands, EventHub& hub, const WebFil
     : m_tables(tables), m_commands(commands), m_hub(hub), m_web(web), m_settings(settings), m_log(log) {}
 
 void Service::Stop() {
+    m_log.Event(Level::Info, "zebd: stopping: the listener and the event streams are closed");
     m_stopping = true;
     m_hub.Close();
 }
