@@ -170,9 +170,32 @@ double Run(int threads, double seconds, const std::function<bool()>& op, bool& o
 
 }  // namespace
 
+// The typed GET's rate alone against a running service, for the Python
+// module's benchmark: "client_bench --get URL TOKEN_FILE SECONDS".
+int GetRate(const char* url, const char* tokenFile, double seconds) {
+    ZEBClientOptions o;
+    ZEBClientOptions_Init(&o);
+    o.url = url;
+    o.token_file = tokenFile;
+    ZEBClient* client = nullptr;
+    if (ZEBClient_New(&o, &client, nullptr) != ZEBCLIENT_OK) return 2;
+    bool ok = true;
+    const double rate = Run(1, seconds, [&] {
+        ZEBClientTable* t = nullptr;
+        const bool good = ZEBClient_Get(client, "ZEBCFG_NETWORK", &t, nullptr) == ZEBCLIENT_OK;
+        ZEBClientTable_Free(t);
+        return good;
+    }, ok);
+    ZEBClient_Free(client);
+    std::printf("%.1f\n", rate);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--get") == 0) return GetRate(argv[2], argv[3], std::atof(argv[4]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: client_bench ZEBD_PROGRAM [--smoke] [--seconds S] [--rounds N]\n");
+        std::fprintf(stderr, "usage: client_bench ZEBD_PROGRAM [--smoke] [--seconds S] [--rounds N]\n"
+                             "       client_bench --get URL TOKEN_FILE SECONDS\n");
         return 2;
     }
     bool smoke = false;

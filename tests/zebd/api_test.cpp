@@ -521,7 +521,7 @@ TEST(ZebdLifecycle, StopFinishesRequestsInFlightAndTheStoreKeepsCommits) {
     std::string etag;
     {
         Zebd zebd(dir);
-        ASSERT_TRUE(zebd.Start({"--command-delay-ms", "700"})) << zebd.Logs();
+        ASSERT_TRUE(zebd.Start({"--command-delay-ms", "700", "--access-log", "1000"})) << zebd.Logs();
         auto cli = zebd.Client();
         auto put = cli->Put("/api/config/ZEBCFG_SYS/0", "{\"hostname\":\"kept\"}", "application/json");
         ASSERT_TRUE(put && put->status == 200);

@@ -22,7 +22,7 @@ class ZebdSecurity : public ::testing::Test {
         zebdtest::WriteFile(dir + "/secret.txt", "SECRET-OUTSIDE-THE-ROOT");
         ::symlink((dir + "/secret.txt").c_str(), (dir + "/web/assets/link.txt").c_str());
         zebd = std::make_unique<Zebd>(dir);
-        ASSERT_TRUE(zebd->Start({"--web", dir + "/web", "--max-body", "1048576"})) << zebd->Logs();
+        ASSERT_TRUE(zebd->Start({"--web", dir + "/web", "--max-body", "1048576", "--access-log", "1000"})) << zebd->Logs();
         cli = zebd->Client();
         auto r = cli->Get("/api/config/ZEBCFG_SYS");
         ASSERT_TRUE(r);
@@ -98,7 +98,8 @@ TEST_F(ZebdSecurity, RequestsWithoutTheRightTokenAreRefused) {
                                    "Authorization: Basic " + token + "\r\n",
                                    "Authorization: Bearer " + token.substr(0, 63) + "\r\n",
                                    "Authorization: Bearer " + token + "0\r\n",
-                                   "Authorization: bearer " + token + "\r\n"};
+                                   "Authorization: Bearer  " + token + "\r\n",
+                                   "Authorization: Bearer" + token + "\r\n"};
     const std::string body = "{\"rows\":[{\"hostname\":\"intruder\"}]}";
     for (const std::string& h : headers) {
         for (const char* method : {"GET", "PUT"}) {

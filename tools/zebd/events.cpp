@@ -16,6 +16,16 @@ EventHub::Subscriber::Next EventHub::Subscriber::Pop(Event& out, std::chrono::mi
     return m_closed ? Next::Closed : Next::Timeout;
 }
 
+void EventHub::Subscriber::SetWake(std::function<void()> wake) {
+    bool now = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wake = wake;
+        now = m_wake && (m_closed || !m_queue.empty());
+    }
+    if (now) wake();
+}
+
 std::shared_ptr<EventHub::Subscriber> EventHub::Subscribe() {
     auto s = std::make_shared<Subscriber>();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -35,8 +45,10 @@ void EventHub::Deliver(Event&& e) {
     for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
         Subscriber& s = **it;
         bool dropped = false;
+        std::function<void()> wake;
         {
             std::lock_guard<std::mutex> lock(s.m_mutex);
+            wake = s.m_wake;
             if (s.m_queue.size() >= kMaxQueued) {
                 s.m_queue.clear();
                 s.m_closed = true;
@@ -47,6 +59,7 @@ void EventHub::Deliver(Event&& e) {
             }
         }
         s.m_cv.notify_one();
+        if (wake) wake();
         it = dropped ? m_subscribers.erase(it) : std::next(it);
     }
 }
@@ -55,11 +68,14 @@ void EventHub::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closed = true;
     for (const auto& s : m_subscribers) {
+        std::function<void()> wake;
         {
             std::lock_guard<std::mutex> l(s->m_mutex);
             s->m_closed = true;
+            wake = s->m_wake;
         }
         s->m_cv.notify_all();
+        if (wake) wake();
     }
     m_subscribers.clear();
 }

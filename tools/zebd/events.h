@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -35,6 +36,10 @@ class EventHub {
         enum class Next { Event, Timeout, Closed, Overflowed };
         // Waits up to `wait` for the next event.
         Next Pop(Event& out, std::chrono::milliseconds wait);
+        // `wake` is called (from the publishing thread, so it must only
+        // hand the news on) whenever an event is queued or the stream ends,
+        // and at once when one is waiting already. Empty: no more calls.
+        void SetWake(std::function<void()> wake);
 
      private:
         friend class EventHub;
@@ -43,6 +48,7 @@ class EventHub {
         std::deque<Event> m_queue;
         bool m_closed = false;
         bool m_overflowed = false;
+        std::function<void()> m_wake;
     };
 
     // A new subscriber; it receives every event published after this call.

@@ -12,9 +12,12 @@
 #include "token.h"
 #include "web.h"
 
-#include <ZEBStore.h>
-#include <httplib.h>
+#include "http/server.h"
+#include "log.h"
 
+#include <ZEBStore.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +101,15 @@ int main(int argc, char** argv) {
     // A write beyond the file size limit fails (and the commit with it)
     // rather than ending the service.
     std::signal(SIGXFSZ, SIG_IGN);
+    // What the service creates (the token, the store and the files beside
+    // it) is its owner's alone, whatever the umask it was started with.
+    ::umask(077);
+    // Every connection is a descriptor: take as many as allowed.
+    rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     zebd::Options opt;
     std::string error;
     const int parsed = zebd::ParseOptions(argc, argv, opt, error);
@@ -178,44 +191,27 @@ int main(int argc, char** argv) {
         zebd::WebFiles web;
         web.Load(opt.web.empty() ? DefaultWebRoot() : opt.web);
 
-        std::unique_ptr<httplib::Server> server;
-        const bool tls = !opt.tlsCert.empty();
-        if (tls) {
-#ifdef ZEBD_TLS
-            auto ssl = std::make_unique<httplib::SSLServer>(opt.tlsCert.c_str(), opt.tlsKey.c_str());
-            if (!ssl->is_valid()) {
-                std::fprintf(stderr, "zebd: cannot use the certificate or key\n");
-                return 1;
-            }
-            server = std::move(ssl);
-#else
-            std::fprintf(stderr, "zebd: built without TLS\n");
-            return 2;
-#endif
-        } else {
-            server = std::make_unique<httplib::Server>();
-        }
-        const std::size_t threads = static_cast<std::size_t>(opt.threads);
-        server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-
+        zebd::Log log(opt.logLevel, opt.accessLog);
         zebd::Service::Settings settings;
         settings.token = token;
         settings.loopback = loopback;
         settings.maxBody = opt.maxBody;
         settings.history = &history;
-        zebd::Service service(tables, commands, hub, web, settings);
-        service.Install(*server);
-
-        int port = opt.port;
-        if (port == 0) {
-            port = server->bind_to_any_port(opt.host);
-        } else if (!server->bind_to_port(opt.host, port)) {
-            port = -1;
+        settings.maxCommandBody = opt.maxCommandBody;
+        zebd::Service service(tables, commands, hub, web, settings, log);
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const int loops = opt.loops > 0 ? opt.loops : static_cast<int>(std::min(4u, cores / 2));
+        zebd::http::Server server(opt.limits, service.Handlers(), log, opt.threads, loops);
+        const bool tls = !opt.tlsCert.empty();
+        if (tls && !server.UseTls(opt.tlsCert, opt.tlsKey, error)) {
+            std::fprintf(stderr, "zebd: %s\n", error.c_str());
+            return error == "built without TLS" ? 2 : 1;
         }
-        if (port <= 0) {
-            std::fprintf(stderr, "zebd: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
+        if (!server.Listen(opt.host, opt.port, error)) {
+            std::fprintf(stderr, "zebd: cannot listen on %s:%d: %s\n", opt.host.c_str(), opt.port, error.c_str());
             return 1;
         }
+        const int port = server.Port();
         service.SetPort(port);
 
 #ifdef ZEBD_FLEET
@@ -250,17 +246,15 @@ int main(int argc, char** argv) {
         ::sigemptyset(&sa.sa_mask);
         ::sigaction(SIGTERM, &sa, nullptr);
         ::sigaction(SIGINT, &sa, nullptr);
-        std::atomic<bool> returned{false};
         std::thread watcher([&] {
             char c;
             while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
             }
             zebd::NotifyStopping();
+            // The streams end and the listener closes at once; requests in
+            // flight are answered within the drain time.
             service.Stop();
-            // A signal may come before the server loop runs, when stop()
-            // would do nothing: wait for it to run (or to have returned).
-            while (!returned && !server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            server->stop();
+            server.Stop();
         });
 
         const std::string shown = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
@@ -268,12 +262,12 @@ int main(int argc, char** argv) {
         store->Announce("zebd", std::string(tls ? "https" : "http") + "://" + shown + ":" + std::to_string(port));
         std::fprintf(stderr, "listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
         zebd::NotifyReady();
-        if (!server->listen_after_bind()) result = 1;
-        // The server returns once stop() ran and the requests in flight were answered.
-        returned = true;
+        server.Run();
         OnSignal(0);
         watcher.join();
-        std::fprintf(stderr, "zebd: stopped\n");
     }
+    // The store is closed here: a new zebd may open it once this one exits.
+    store.reset();
+    std::fprintf(stderr, "zebd: stopped\n");
     return result;
 }

@@ -18,6 +18,7 @@ const char* const kUsage =
     "            [--command-timeout-ms MS] [--event-history N]\n"
     "            [--tls-cert FILE --tls-key FILE]\n"
     "            [--fleet ENDPOINTS --device-id ID [--fleet-prefix P]]\n"
+    "            [limits] [--log-level LEVEL] [--access-log N]\n"
     "\n"
     "The configuration service: the tables of every catalogue record kept in a\n"
     "store, served as an HTTP JSON API on a loopback address by default.\n"
@@ -27,6 +28,7 @@ const char* const kUsage =
     "  --listen ADDR:PORT    address to serve on (default 127.0.0.1:8750; port 0\n"
     "                        picks a free one). An address that is not loopback\n"
     "                        needs --token-file naming an existing token file.\n"
+    "                        A port in use by another program is an error (exit 1).\n"
     "  --token-file FILE     bearer token file (default: zebd.token beside the\n"
     "                        store); made with mode 0600 when missing\n"
     "  --web DIR             files of the browser editor\n"
@@ -34,17 +36,49 @@ const char* const kUsage =
     "                        \"web\" as the options of those names (which win),\n"
     "                        and row counts: {\"channels\": N, \"rows\": {\"TYPE\": N}}\n"
     "  --channels N          channels of the recorder (default 4)\n"
-    "  --threads N           HTTP worker threads (default 96)\n"
-    "  --max-body BYTES      largest request body (default 16 MiB)\n"
+    "  --threads N           worker threads that run requests (default 16); open,\n"
+    "                        idle and streaming connections hold no thread\n"
+    "  --loops N             event-loop threads that own the connections (default\n"
+    "                        half the cores, at most 4)\n"
     "  --command-timeout-ms  time-out of a typed command (default 5000)\n"
     "  --event-history N     commit events kept for event streams that resume\n"
     "                        with Last-Event-ID (default 1024; 0 to 1000000)\n"
-    "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM)\n"
+    "  --tls-cert, --tls-key serve HTTPS with this certificate and key (PEM): TLS\n"
+    "                        1.3, and 1.2 with ECDHE AEAD suites only; answers carry\n"
+    "                        HSTS. The key file must not be readable by group or\n"
+    "                        others\n"
+    "\n"
+    "Limits (a request past one is refused with the status shown and its\n"
+    "connection closed; no body byte is read before the token is checked):\n"
+    "  --max-connections N   connections open at once (default 4096; 503)\n"
+    "  --max-per-peer N      connections open at once from one address (default 1024; 503)\n"
+    "  --idle-timeout-ms MS  an idle connection is closed after (default 30000)\n"
+    "  --header-timeout-ms MS  time to send a request's head (default 10000; 408)\n"
+    "  --body-timeout-ms MS  time to send a request's body (default 30000; 408)\n"
+    "  --handshake-timeout-ms MS  time for a TLS handshake (default 10000)\n"
+    "  --max-headers N       header fields in a request (default 64; 431)\n"
+    "  --max-header-bytes N  request line and header fields (default 16384; 431)\n"
+    "  --max-body BYTES      largest body of a table or profile write (default 16 MiB; 413)\n"
+    "  --max-command-body BYTES  largest body of a command (default 1 MiB; 413)\n"
+    "                        A body on GET, HEAD or a page is refused (413), one\n"
+    "                        without a valid token too (401).\n"
+    "  --stream-buffer BYTES unsent bytes of an event stream before its reader is\n"
+    "                        dropped (default 262144)\n"
+    "\n"
+    "Logging (standard error):\n"
+    "  --log-level LEVEL     error (faults), warn (default: also refusals, never a\n"
+    "                        success), info (also failed TLS handshakes and dropped\n"
+    "                        event streams) or debug\n"
+    "  --access-log N        also one line per answer, at most N a second (default 0:\n"
+    "                        none); lines past the rate are counted, not written\n"
+    "\n"
+    "Fleet (one desired configuration for many recorders, kept in etcd):\n"
     "  --fleet ENDPOINTS     etcd client URLs (comma-separated): take this device's\n"
     "                        desired configuration from the fleet and report status\n"
     "  --device-id ID        this device's ID in the fleet (with --fleet)\n"
     "  --fleet-prefix P      the fleet's key prefix in etcd (default /zebconfig/)\n"
     "  --fleet-lease-seconds N  how soon a dead device shows offline (default 10)\n"
+    "\n"
     "  -h, --help            this text\n";
 
 namespace {
@@ -165,8 +199,33 @@ int ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.tlsKey = value;
         } else if (arg == "--channels" && Number(value, 1, 256, n)) {
             out.channels = static_cast<int>(n);
-        } else if (arg == "--threads" && Number(value, 8, 4096, n)) {
+        } else if (arg == "--threads" && Number(value, 1, 4096, n)) {
             out.threads = static_cast<int>(n);
+        } else if (arg == "--loops" && Number(value, 1, 256, n)) {
+            out.loops = static_cast<int>(n);
+        } else if (arg == "--max-connections" && Number(value, 1, 1000000, n)) {
+            out.limits.maxConnections = static_cast<std::size_t>(n);
+        } else if (arg == "--max-per-peer" && Number(value, 1, 1000000, n)) {
+            out.limits.maxPerPeer = static_cast<std::size_t>(n);
+        } else if (arg == "--idle-timeout-ms" && Number(value, 10, 86400000, n)) {
+            out.limits.idleTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--header-timeout-ms" && Number(value, 10, 86400000, n)) {
+            out.limits.headerTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--body-timeout-ms" && Number(value, 10, 86400000, n)) {
+            out.limits.bodyTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--handshake-timeout-ms" && Number(value, 10, 86400000, n)) {
+            out.limits.handshakeTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--max-headers" && Number(value, 8, 100000, n)) {
+            out.limits.maxHeaders = static_cast<std::size_t>(n);
+        } else if (arg == "--max-header-bytes" && Number(value, 1024, 1 << 24, n)) {
+            out.limits.maxHeaderBytes = static_cast<std::size_t>(n);
+        } else if (arg == "--max-command-body" && Number(value, 1024, LLONG_MAX, n)) {
+            out.maxCommandBody = static_cast<std::size_t>(n);
+        } else if (arg == "--stream-buffer" && Number(value, 4096, 1 << 30, n)) {
+            out.limits.streamBuffer = static_cast<std::size_t>(n);
+        } else if (arg == "--log-level" && ParseLevel(value, out.logLevel)) {
+        } else if (arg == "--access-log" && Number(value, 0, 1000000, n)) {
+            out.accessLog = static_cast<int>(n);
         } else if (arg == "--max-body" && Number(value, 1024, LLONG_MAX, n)) {
             out.maxBody = static_cast<std::size_t>(n);
         } else if (arg == "--command-timeout-ms" && Number(value, 1, 3600000, n)) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -22,22 +23,18 @@ const char* const kCsp =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
-// When the request being served on this thread began (set before routing).
-thread_local std::chrono::steady_clock::time_point t_start;
-thread_local bool t_started = false;
-
 Json::Value Error(const std::string& message) {
     Json::Value e(Json::objectValue);
     e["error"] = message;
     return e;
 }
 
-void Send(httplib::Response& res, int status, const Json::Value& body) {
+void Send(http::Response& res, int status, const Json::Value& body) {
     res.status = status;
     res.set_content(Compact(body), "application/json");
 }
 
-void SendError(httplib::Response& res, int status, const std::string& message) {
+void SendError(http::Response& res, int status, const std::string& message) {
     Send(res, status, Error(message));
 }
 
@@ -76,7 +73,7 @@ bool IsStateChanging(const std::string& method) {
     return method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH";
 }
 
-bool HasBody(const httplib::Request& req) {
+bool HasBody(const http::Request& req) {
     if (req.has_header("Transfer-Encoding")) return true;
     const std::string n = req.get_header_value("Content-Length");
     return !n.empty() && n != "0";
@@ -89,24 +86,6 @@ bool IsJsonType(const std::string& type) {
     return t == "application/json";
 }
 
-// A request path as it may appear in the log: at most 200 bytes, bytes
-// outside printable ASCII as %XX, so nothing a client sends can forge a line.
-std::string LogPath(const std::string& path) {
-    std::string out;
-    for (std::size_t i = 0; i < path.size() && out.size() < 200; ++i) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c > ' ' && c < 127 && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    if (out.size() >= 200) out += "...";
-    return out;
-}
-
 bool RowIndex(const std::string& text, int& row) {
     if (text.empty() || text.size() > 6) return false;
     for (char c : text)
@@ -116,7 +95,7 @@ bool RowIndex(const std::string& text, int& row) {
 }
 
 // The body as JSON; false (with the answer sent) when it is not.
-bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out, bool emptyIsNull,
+bool Body(const http::Request& req, http::Response& res, Json::Value& out, bool emptyIsNull,
           bool anyRoot = false) {
     if (req.body.empty() && emptyIsNull) {
         out = Json::Value();
@@ -131,119 +110,55 @@ bool Body(const httplib::Request& req, httplib::Response& res, Json::Value& out,
     return true;
 }
 
-void MethodNotAllowed(httplib::Response& res, const char* allow) {
+void MethodNotAllowed(http::Response& res, const char* allow) {
     res.set_header("Allow", allow);
     SendError(res, 405, std::string("method not allowed; allowed: ") + allow);
 }
 
 }  // namespace
 
-RequestLog::RequestLog() {
-    m_writer = std::thread([this] {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop || m_pending.size() > 65536; });
-            std::string text;
-            text.swap(m_pending);
-            const bool stop = m_stop;
-            lock.unlock();
-            Flush(text);
-            lock.lock();
-            if (stop && m_pending.empty()) return;
-        }
-    });
-}
-
-RequestLog::~RequestLog() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    m_cv.notify_all();
-    m_writer.join();
-}
-
-void RequestLog::Add(const std::string& line) {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending += line;
-        wake = m_pending.size() > 65536;
-    }
-    if (wake) m_cv.notify_one();
-}
-
-void RequestLog::Flush(std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(2, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-Service::Service(Tables& tables, Commands& commands, EventHub& hub, const WebFiles& web, const Settings& settings)
-    : m_tables(tables), m_commands(commands), m_hub(hub), m_web(web), m_settings(settings) {}
+Service::Service(Tables& tables, Commands& commands, EventHub& hub, const WebFiles& web, const Settings& settings,
+                 Log& log)
+    : m_tables(tables), m_commands(commands), m_hub(hub), m_web(web), m_settings(settings), m_log(log) {}
 
 void Service::Stop() {
+    m_log.Event(Level::Info, "zebd: stopping: the listener and the event streams are closed");
     m_stopping = true;
     m_hub.Close();
 }
 
-void Service::Install(httplib::Server& server) {
-    server.set_payload_max_length(m_settings.maxBody);
-    server.set_keep_alive_timeout(3);
-    server.set_keep_alive_max_count(1000);
-    server.set_tcp_nodelay(true);
-    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return Before(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                : httplib::Server::HandlerResponse::Handled;
-    });
-    auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
-    server.Get(".*", dispatch);
-    server.Put(".*", dispatch);
-    server.Post(".*", dispatch);
-    server.Delete(".*", dispatch);
-    server.Patch(".*", dispatch);
-    server.Options(".*", dispatch);
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty()) SendError(res, res.status, StatusMessage(res.status));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        SendError(res, 500, "internal error");
-    });
-    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+http::Handlers Service::Handlers() {
+    http::Handlers h;
+    h.check = [this](const http::Request& req, http::Response& res, std::size_t& limit) {
+        return Check(req, res, limit);
+    };
+    // Reads are answered on the event loop: the health check and the
+    // editor's files need no store, and a table's rows are the snapshot
+    // its last commit left (Current waits for no commit). A profile's
+    // export, the writes and the commands run on the workers.
+    h.quick = [](const http::Request& req) {
+        if (req.method != "GET" && req.method != "HEAD") return false;
+        return req.path.compare(0, 12, "/api/profile") != 0;
+    };
+    h.handle = [this](const http::Request& req, http::Response& res) {
+        try {
+            Dispatch(req, res);
+        } catch (...) {
+            res = http::Response();
+            SendError(res, 500, "internal error");
+        }
+    };
+    h.error = [](http::Response& res, int status) { SendError(res, status, StatusMessage(status)); };
+    h.finish = [](http::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Referrer-Policy", "no-referrer");
         if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
-    });
-    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        // Method, path without the query, status, time: never a header or a body.
-        char ms[32] = "-";
-        if (t_started) {
-            const auto d = std::chrono::steady_clock::now() - t_start;
-            std::snprintf(ms, sizeof ms, "%.1fms", std::chrono::duration<double, std::milli>(d).count());
-        }
-        t_started = false;
-        m_log.Add(LogPath(req.method.substr(0, 16)) + " " + LogPath(req.path) + " " + std::to_string(res.status) +
-                  " " + ms + "\n");
-    });
+    };
+    return h;
 }
 
-bool Service::Before(const httplib::Request& req, httplib::Response& res) {
-    t_start = std::chrono::steady_clock::now();
-    t_started = true;
-    const bool pass = Check(req, res);
-    // A refused request's body is never read: the connection cannot carry
-    // another request after it.
-    if (!pass && HasBody(req)) res.set_header("Connection", "close");
-    return pass;
-}
-
-bool Service::Check(const httplib::Request& req, httplib::Response& res) {
+bool Service::Check(const http::Request& req, http::Response& res, std::size_t& bodyLimit) {
+    bodyLimit = 0;
     if (req.path.size() > 2048) {
         SendError(res, 414, StatusMessage(414));
         return false;
@@ -263,9 +178,10 @@ bool Service::Check(const httplib::Request& req, httplib::Response& res) {
     }
     const bool api = req.path.compare(0, 5, "/api/") == 0 || req.path == "/api";
     if (api) {
+        // The scheme is matched without regard to case; the token exactly.
         const std::string auth = req.get_header_value("Authorization");
-        static const std::string bearer = "Bearer ";
-        if (auth.compare(0, bearer.size(), bearer) != 0 || !TokenEquals(auth.substr(bearer.size()), m_settings.token)) {
+        const bool bearer = auth.size() > 7 && ::strncasecmp(auth.c_str(), "Bearer ", 7) == 0;
+        if (!bearer || !TokenEquals(auth.substr(7), m_settings.token)) {
             res.set_header("WWW-Authenticate", "Bearer realm=\"zebd\"");
             SendError(res, 401, StatusMessage(401));
             return false;
@@ -281,26 +197,19 @@ bool Service::Check(const httplib::Request& req, httplib::Response& res) {
                 return false;
             }
         }
-        // A body without a length could not be bounded before it is read.
-        if (req.has_header("Transfer-Encoding")) {
-            SendError(res, 411, "a request body needs a Content-Length");
-            return false;
-        }
-        // Too large: refused from its announced length, before anything of it is read.
-        const std::string length = req.get_header_value("Content-Length");
-        if (length.size() > 18 || (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > m_settings.maxBody)) {
-            SendError(res, 413, StatusMessage(413));
-            return false;
-        }
-        if (HasBody(req) && !IsJsonType(req.get_header_value("Content-Type"))) {
+        if (HasBody(req) && !req.has_header("Transfer-Encoding") && !IsJsonType(req.get_header_value("Content-Type"))) {
             SendError(res, 415, StatusMessage(415));
             return false;
         }
     }
+    // The largest body of each route: none on a read or a page. The
+    // transport refuses (413) a longer one before reading any of it.
+    if (api && IsStateChanging(req.method))
+        bodyLimit = req.path.compare(0, 14, "/api/commands/") == 0 ? m_settings.maxCommandBody : m_settings.maxBody;
     return true;
 }
 
-void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
+void Service::Dispatch(const http::Request& req, http::Response& res) {
     const std::string& m = req.method;
     const bool get = m == "GET" || m == "HEAD";
     if (req.path == "/health") {
@@ -357,7 +266,7 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
     SendError(res, 404, StatusMessage(404));
 }
 
-void Service::Config(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg) {
+void Service::Config(const http::Request& req, http::Response& res, const std::vector<std::string>& seg) {
     const std::string& m = req.method;
     const bool get = m == "GET" || m == "HEAD";
     if (seg.size() < 3 || seg.size() > 4) return SendError(res, 404, StatusMessage(404));
@@ -461,7 +370,7 @@ void Service::Config(const httplib::Request& req, httplib::Response& res, const 
     answer(m_tables.PutRow(*t, row, body, ifMatch), row);
 }
 
-void Service::Profile(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& seg) {
+void Service::Profile(const http::Request& req, http::Response& res, const std::vector<std::string>& seg) {
     const std::string& m = req.method;
     const bool get = m == "GET" || m == "HEAD";
     const bool check = seg.size() == 3 && seg[2] == "check";
@@ -482,26 +391,81 @@ void Service::Profile(const httplib::Request& req, httplib::Response& res, const
     Send(res, 200, body);
 }
 
-void Service::Events(const httplib::Request& req, httplib::Response& res) {
-    // Subscribed before the answer starts, so every commit after the first
-    // bytes of the stream is in it.
-    auto sub = m_hub.Subscribe();
-    EventHub* hub = &m_hub;
-    // A stream that resumes (Last-Event-ID) first gets what it missed, or a
-    // "resync" when the history cannot tell; the history is read after
-    // subscribing, so that nothing falls between the two, and queued events
-    // it already covers are skipped.
-    const History* history = m_settings.history;
-    auto first = std::make_shared<std::string>("retry: 1000\n: subscribed\n\n");
-    auto skip = std::make_shared<std::uint64_t>(0);
-    auto format = [history](const EventHub::Event& e) {
+namespace {
+
+// One subscriber's stream: what the hub queued, in the event-stream format,
+// after what a resumed stream missed (or its "resync").
+class EventStream : public http::Stream {
+ public:
+    EventStream(EventHub& hub, std::shared_ptr<EventHub::Subscriber> sub, const History* history, std::string first,
+                std::uint64_t skip)
+        : m_hub(hub), m_sub(std::move(sub)), m_history(history), m_first(std::move(first)), m_skip(skip) {}
+    ~EventStream() override { Close(); }
+    void SetWake(std::function<void()> wake) override { m_sub->SetWake(std::move(wake)); }
+    bool Pull(std::string& out) override {
+        if (!m_started) {
+            m_started = true;
+            out += m_first;
+            m_first.clear();
+        }
+        for (;;) {
+            EventHub::Event e;
+            switch (m_sub->Pop(e, std::chrono::milliseconds(0))) {
+                case EventHub::Subscriber::Next::Event:
+                    if (e.seq <= m_skip) continue;  // sent in the replay already
+                    out += Format(m_history, e);
+                    if (out.size() > 65536) return true;  // the rest on the next call
+                    continue;
+                case EventHub::Subscriber::Next::Timeout:
+                    return true;
+                case EventHub::Subscriber::Next::Overflowed:
+                    // Said before the stream ends, so the client knows to read the tables again.
+                    out += "event: overflow\ndata: {}\n\n";
+                    return false;
+                case EventHub::Subscriber::Next::Closed:
+                    return false;
+            }
+        }
+    }
+    std::string Heartbeat() const override { return ": ping\n\n"; }
+    void Close() override {
+        if (m_closed) return;
+        m_closed = true;
+        m_sub->SetWake(nullptr);
+        m_hub.Unsubscribe(m_sub);
+    }
+
+    static std::string Format(const History* history, const EventHub::Event& e) {
         const std::string id = history != nullptr ? history->Id(e.seq) : std::to_string(e.seq);
         return "id: " + id + "\nevent: commit\ndata: " + e.data + "\n\n";
-    };
+    }
+
+ private:
+    EventHub& m_hub;
+    std::shared_ptr<EventHub::Subscriber> m_sub;
+    const History* m_history;
+    std::string m_first;
+    std::uint64_t m_skip;
+    bool m_started = false;
+    bool m_closed = false;
+};
+
+}  // namespace
+
+void Service::Events(const http::Request& req, http::Response& res) {
+    // Subscribed before the answer starts, so every commit after the first
+    // bytes of the stream is in it. A stream that resumes (Last-Event-ID)
+    // first gets what it missed, or a "resync" when the history cannot
+    // tell; the history is read after subscribing, so that nothing falls
+    // between the two, and queued events it already covers are skipped.
+    auto sub = m_hub.Subscribe();
+    const History* history = m_settings.history;
+    std::string first = "retry: 1000\n: subscribed\n\n";
+    std::uint64_t skip = 0;
     const std::string last = req.get_header_value("Last-Event-ID");
     if (history != nullptr && !last.empty()) {  // an empty one names no event
         const History::Replay replay = history->After(last);
-        *skip = replay.lastSeq;
+        skip = replay.lastSeq;
         if (replay.resync) {
             Json::Value why(Json::objectValue);
             why["reason"] = replay.reason;
@@ -509,55 +473,18 @@ void Service::Events(const httplib::Request& req, httplib::Response& res) {
             if (last.size() <= 20 && last.find_first_not_of("0123456789") == std::string::npos)
                 why["lastEventId"] = last;
             // The ID to resume from once the tables are read again.
-            *first += "id: " + history->Id(replay.lastSeq) + "\nevent: resync\ndata: " + Compact(why) + "\n\n";
+            first += "id: " + history->Id(replay.lastSeq) + "\nevent: resync\ndata: " + Compact(why) + "\n\n";
         } else {
-            for (const EventHub::Event& e : replay.events) *first += format(e);
+            for (const EventHub::Event& e : replay.events) first += EventStream::Format(history, e);
         }
     }
+    res.stream = std::make_shared<EventStream>(m_hub, std::move(sub), history, std::move(first), skip);
+    res.set_header("Content-Type", "text/event-stream");
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Accel-Buffering", "no");
-    auto started = std::make_shared<bool>(false);
-    auto idle = std::make_shared<int>(0);
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [sub, started, idle, first, skip, format](size_t, httplib::DataSink& sink) {
-            if (!*started) {
-                *started = true;
-                const bool ok = sink.write(first->data(), first->size());
-                first->clear();
-                return ok;
-            }
-            EventHub::Event e;
-            switch (sub->Pop(e, std::chrono::milliseconds(1000))) {
-                case EventHub::Subscriber::Next::Event: {
-                    *idle = 0;
-                    if (e.seq <= *skip) return true;  // sent in the replay already
-                    const std::string text = format(e);
-                    return sink.write(text.data(), text.size());
-                }
-                case EventHub::Subscriber::Next::Timeout: {
-                    // A comment now and then finds a client that went away.
-                    if (++*idle < 5) return sink.is_writable();
-                    *idle = 0;
-                    static const std::string ping = ": ping\n\n";
-                    return sink.write(ping.data(), ping.size());
-                }
-                case EventHub::Subscriber::Next::Overflowed: {
-                    // Said before the stream ends, so the client knows to read the tables again.
-                    static const std::string gone = "event: overflow\ndata: {}\n\n";
-                    sink.write(gone.data(), gone.size());
-                    break;
-                }
-                case EventHub::Subscriber::Next::Closed:
-                    break;
-            }
-            sink.done();
-            return true;
-        },
-        [hub, sub](bool) { hub->Unsubscribe(sub); });
 }
 
-bool Service::Static(const httplib::Request& req, httplib::Response& res) {
+bool Service::Static(const http::Request& req, http::Response& res) {
     std::string file, type;
     if (!m_web.Find(req.path, file, type)) return false;
     std::ifstream in(file, std::ios::binary);
