@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records measured by the exchange benchmarks. Each case names its
 // record, fills a representative sample, calls the library's exchange and
 // offers the same write and read written by hand (hand.h):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The findings of zebcfg check at growing input sizes: the cost per byte
 // must stay flat, as the hiding of URL secrets once grew with the square of
 // a text's length.

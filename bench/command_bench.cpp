@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command's round trip, beside the same round trip with std::promise and
 // std::future: the requesting thread starts it and hands it to a worker
 // thread, which finishes it; the requester waits for the result.

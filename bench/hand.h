@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same JSON work as the library's exchange, written by hand with JsonCpp:
 // the lower limit for a library whose value type is Json::Value.
 //

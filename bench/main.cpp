@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark program: registers every benchmark, then runs what the
 // command line selects (the usual Google Benchmark flags).
 #include "suite.h"

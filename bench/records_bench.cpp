@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exchange of representative records in each mode, beside the same write
 // and read done by hand with JsonCpp.
 //

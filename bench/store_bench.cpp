@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store: what a durable commit costs beside the conventional way of
 // keeping a configuration file by hand, how many fsyncs it makes, and how
 // attaching, exporting and importing grow with the tables and rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration helpers shared by the benchmark sources.
 //
 // Every benchmark is registered by name, "<subject>/<operation>/<side>",

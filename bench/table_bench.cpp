@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration table at 100, 1,000 and 10,000 rows of ZEBCFG_ETH (one
 // network interface a row: numbers and texts), in a table derived here the
 // way a service derives one.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it built the Debian packages (CPACK_POST_BUILD_SCRIPTS),
 # for what its DEB generator cannot say:
 # - "Multi-Arch: same" for the packages named in CPACK_ZEB_MULTI_ARCH_SAME;

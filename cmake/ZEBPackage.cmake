@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed package: the CMake package with one component per library,
 # the pkg-config file, and the Debian packages built by CPack.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the built-in defaults of a record as JSON: the smallest use of the
 // library (reset a record, write it, print the JSON).
 #include <ZEBConfig.h>

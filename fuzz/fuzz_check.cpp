@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The findings of check and diff against arbitrary JSON, and the hiding of
 // URL secrets against arbitrary text.
 //

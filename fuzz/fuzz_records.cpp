@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange and life cycle of every record in the catalogue, against
 // arbitrary JSON.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration table base driven by a byte string.
 //
 // The first byte sizes a table of system configuration rows (0 to 8 rows,

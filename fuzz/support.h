@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the fuzz targets: JSON parsing with a bounded depth, a
 // count of live heap blocks, capture of the library's diagnostics, and the
 // way a broken property stops the run.

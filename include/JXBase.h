@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * JXBase — the small platform layer under ZEBConfig.
  *

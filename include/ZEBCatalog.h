@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The record catalogue: one entry for every record that has a JSON form,
  * found by the record's name as the API spells it ("ZEBCFG_SYS"; any case)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A ready-made table for any record of the catalogue: an IZEBCFGTable that
  * owns its working, committed and default rows of one catalogue entry and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * ZEBClient: a client program's side of a recorder's configuration service
  * (zebd). It speaks the service's HTTP JSON API: the record list and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The one export macro of ZEBClient. The library is built with hidden
  * visibility; only what carries ZEBCLIENT_API is part of its interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The reference-counted asynchronous command base.
  *

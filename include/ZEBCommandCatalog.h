@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The catalogue of the typed device commands: one entry for each of the
  * twelve commands of ZEBCommands.h, with its name ("GetSYSCfg"), its command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The typed device commands: IZEBCommandT binds a command code to a request
  * parameter (input) and a response parameter (output), each a 32-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * ZEBConfig — the configuration data model of the recorder and its SDK.
  * Include this one header. In C it declares the records and their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Day schedules and work days.
  *

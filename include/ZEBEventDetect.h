@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Events that a recorder detects: motion (ZEBEVT_MOTION) and the mask event
  * (ZEBEVT_MASK). Each holds its schedule as 42 day segments and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The reaction to an event (ZEBEVT_HANDLER) and the event schedule
  * (ZEBEVT_SCHEDULE).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The one export macro of ZEBConfig. The library is built with hidden
  * visibility; only what carries ZEB_API is part of its interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Client service records: what a recorder sends to a remote client service
  * (ZEBCFG_CSAPP) and its account there (ZEBCFG_CSINFO).

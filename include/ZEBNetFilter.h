@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The address filter and SNMP.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Service ports, time synchronisation and dynamic DNS.
  *

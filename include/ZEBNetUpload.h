@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Mail, file upload, cloud and the network schedule.
  *

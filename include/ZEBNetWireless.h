@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Wi-Fi, modem and authentication settings.
  *

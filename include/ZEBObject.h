@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The object side of every record: the exchange primitives, the holder
  * template and the macros that declare an exchanger class.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * On-screen display settings and information.
  *

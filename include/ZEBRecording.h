@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Recording settings: the recording schedule (ZEBCFG_RECSCHED) and the
  * storage bookkeeping of one recording channel (ZEBCFG_RECCHAN). Both hold

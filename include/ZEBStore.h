@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * ZEBStore: the recorder's persistent configuration. One SQLite database
  * file keeps, for every table attached to it (record type + table ID), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The one export macro of ZEBStore. The library is built with hidden
  * visibility; only what carries ZEBSTORE_API is part of its interface.

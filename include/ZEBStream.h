@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Video and audio stream configuration: how one media stream is encoded.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Encoding abilities of a device: what it can encode, as opposed to how a
  * stream is set (ZEBStream.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * System configuration: video standard, full-disk behaviour, date and time
  * formats, language, time zone, start-up wizard, automatic log-out,

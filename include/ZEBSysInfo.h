@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Device information: what a recorder is and has.
  *

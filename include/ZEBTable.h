@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The configuration table: rows of one record type with validation, commit,
  * notification and recall.

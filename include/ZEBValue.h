@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Value records: the bit mask JXMASK, the unsigned array JXARRAY_UINT and
  * the time of day JXTIME_HMS (declared in JXBase.h), as they travel in JSON.

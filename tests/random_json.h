@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random documents drawn from a record's JSON Schema, as a device might be
 // given them: numbers at and between the ends of their ranges, texts that
 // are empty, short, URL-like or random, members left out, schedule runs of

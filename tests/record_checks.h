@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks shared by the record tests: the null and same-pointer edges of the
 // usual C functions, deep copies and comparisons of every text, each text on
 // its own, and the written forms of an exchanger after a read or a reset.

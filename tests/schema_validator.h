@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small JSON Schema (draft 2020-12) validator for the keywords that the
 // record schemas use. A keyword it does not know is reported as a fault, so
 // a schema cannot grow beyond what is checked here without this growing too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the tests.
 #ifndef ZEB_TESTS_SUPPORT_H
 #define ZEB_TESTS_SUPPORT_H

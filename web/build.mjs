@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bundles the editor into OUTDIR: index.html and assets/main.{js,css}, no
 // inline script or style, nothing loaded from elsewhere.
 //   node build.mjs OUTDIR [NODE_MODULES]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZEBClient beside a hand-written libcurl client doing the same requests
 // against the same zebd: a typed GET of ZEBCFG_NETWORK (request, JsonCpp
 // parse, the row read into the record) and a PUT of one changed row (with

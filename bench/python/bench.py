@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Python module's figures against its C++ underneath:
 
 - zebconfig.check of a ZEBCFG_NETWORK dict, against the C++ check of the

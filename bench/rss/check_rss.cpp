@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peak memory of `zebcfg check` on the largest inputs it takes (4 MiB,
 // and as many JSON values as it takes), each built to cost the most of one
 // kind: one long text, many unknown members, a long array in an unknown

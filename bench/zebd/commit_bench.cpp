@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd's durable PUTs: at one client beside a floor that does the least a
 // durable answer needs (the same HTTP library and settings, each PUT's body
 // written into a file and fdatasync'd before the answer), and acknowledged

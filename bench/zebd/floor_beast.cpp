@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport floor on Boost.Beast and Asio: the least an HTTP/1.1
 // server on this library does for a GET over a kept-alive connection,
 // answering a fixed JSON body. Built as zebd's transport is: LOOPS threads,

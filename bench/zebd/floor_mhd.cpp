@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport floor on libmicrohttpd in its epoll mode, for comparison
 // with Boost.Beast's: a fixed JSON body for every GET, on LOOPS threads.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requests per second of zebd beside the floor of its transport: the same
 // HTTP library, in a process of its own with the same settings, answering
 // a fixed body of the same size. Two operations: GET of one type's rows and

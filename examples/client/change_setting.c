@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Reads a recorder's system settings through its configuration service,
  * changes the host name and writes it back guarded by the ETag, printing
  * what the device stored differently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Prints a recorder's configuration commits as they happen, for COUNT
  * events (0: until killed). The client reconnects by itself and says
  * "resync" when it cannot prove that no event was missed: read the tables

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a typed command of the library on a recorder: the same
 // IZEBCommandGetStreamCfg class a device's own code uses, started here and
 // finished by the client's worker with the device's answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 with the standard alphabet and '=' padding.
 #include "JXBase.h"
 

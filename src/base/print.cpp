@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic printing, routed to standard error or to a caller's handler.
 #include "JXBase.h"
 

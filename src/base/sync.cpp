@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Root object, reference count, mutex, guard, event and time-out.
 #include "JXBase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap text helpers and the URL parser.
 #include "JXBase.h"
 

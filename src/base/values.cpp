@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit masks and unsigned arrays: a count and a heap block of 32-bit words.
 #include "JXBase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catalogue entries, look-up and owned records.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The untyped operations of one record type, for its catalogue entry
 // (internal). Each forwards to the record's own operations, zeb::Record<REC>
 // (its C functions and exchanger), and to the schema of its field list.

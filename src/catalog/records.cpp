@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue list: one line for every record with a JSON form. A record
 // joins by its line here (and, for a new area, the include of its field
 // lists); the line says where the record belongs (its task page, whether a

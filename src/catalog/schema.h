@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON Schema of a record's written form, drawn from its field list
 // (internal).
 //

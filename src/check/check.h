@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Findings: what reading a configuration as a device does changes or
 // ignores (check), and where two configurations differ (diff), each with
 // its place in the input, its kind and its old and new value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formats of texts that the catalogue names (x-zeb-format): what a
 // text of each must look like, for the "format" finding.
 #ifndef ZEB_CHECK_FORMATS_H

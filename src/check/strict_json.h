@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict JSON reader shared by zebcfg, the store and the service: JSON
 // as RFC 8259 writes it and nothing more. JsonCpp's strict mode alone lets
 // through comments inside objects and arrays (some of its versions skip

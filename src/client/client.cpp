@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C API of ZEBClient: connecting, the record list and schemas, tables
 // as JSON and as plain records, writes with their findings and conflicts,
 // resets, profiles and raw command calls.

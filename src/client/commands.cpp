@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed commands run on a device: the client's command workers send a
 // started command's request parameter to POST /api/commands/NAME and finish
 // the command with the device's answer, as a device's own workers would.

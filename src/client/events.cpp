@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following the service's commit events: one thread a subscription reads
 // /api/events, reconnects with back-off, and resumes after the last event it
 // delivered (Last-Event-ID). What it cannot prove continuous it reports as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's HTTP transport: libcurl easy handles kept in a pool, so that
 // calls from many threads run side by side and each reuses a connection.
 #include "internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the client's parts share (internal): the HTTP transport over
 // libcurl with its pool of connections, the client object, and the helpers
 // that fill a ZEBClientError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command catalogue: one line for every typed command; what an entry
 // knows beyond its name and record type comes from the command's class.
 #include <cstring>

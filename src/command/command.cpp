@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command base: start under the lock, finish without it, self-destruction
 // on the last release.
 #include "ZEBCommand.h"

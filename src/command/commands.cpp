@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The twelve typed commands: which parameter each releases, and whether it
 // sets something on the device.
 #include "ZEBCommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "etcd.h"
 
 #include <JXBase.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small client of etcd's v3 API over its JSON gateway (POST /v3/...), on
 // libcurl: ranges, puts, transactions that compare revisions, leases and a
 // streaming watch. Keys and values are bytes (the gateway's Base64 is done

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the fleet's documents from etcd (internal): one document, a
 // profile's blob, a device's desired state, each as of one revision so that
 // what is read together belongs together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fleet's model in etcd, shared by zebfleet (the operator's tool) and
 // the agent inside zebd: where each thing lives under the prefix, how a
 // profile is split into values etcd takes, and the one function that gives

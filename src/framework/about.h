@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a field list says of one field for people and editors (internal).
 //
 // The last argument of every step of a field list is an About: at least

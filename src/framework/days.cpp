@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day schedules (one segment as an object, runs as one Base64 text) and
 // work days.
 #include <cstdlib>

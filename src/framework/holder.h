@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Member definitions of the holder template (internal). Every record source
 // instantiates the holder of its record explicitly, so that the instances
 // are exported from the library.

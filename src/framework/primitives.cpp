@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported exchange primitives: each is the inline body of the same name
 // in primitives.h, which the records' field lists also compile in place.
 #include "framework/primitives.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange primitives: one field of a record to and from a JSON value
 // (internal).
 //

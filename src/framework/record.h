@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record machinery shared by every record of the library (internal).
 //
 // A record is described once, by its field list: a specialisation of

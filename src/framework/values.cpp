@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit masks, unsigned arrays and times of day in JSON.
 #include "framework/record.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Python objects to and from JSON values, for the zebconfig module.
 //
 // To JSON: None, bool, int (within 64 bits, signed or unsigned), float

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Python module zebconfig: the catalogue, reading as a device reads
 // (normalize, check, diff), the store and the client, each a thin layer over
 // the C++ libraries, with their semantics and none of their rules copied.

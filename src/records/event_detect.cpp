@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Motion and mask events.
 #include "records/event_detect.h"
 

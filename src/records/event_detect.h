@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the motion and mask events (internal).
 #ifndef ZEB_RECORDS_EVENT_DETECT_H
 #define ZEB_RECORDS_EVENT_DETECT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reaction to an event and the event schedule.
 #include <type_traits>
 

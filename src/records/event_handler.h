@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the event handler and the event schedule (internal).
 #ifndef ZEB_RECORDS_EVENT_HANDLER_H
 #define ZEB_RECORDS_EVENT_HANDLER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Client service records.
 #include "records/net_client.h"
 

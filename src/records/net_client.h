@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the client service records (internal).
 #ifndef ZEB_RECORDS_NET_CLIENT_H
 #define ZEB_RECORDS_NET_CLIENT_H

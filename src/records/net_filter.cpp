@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address filter, SNMP and the default communities.
 #include "records/net_filter.h"
 

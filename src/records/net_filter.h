@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the address filter and the SNMP records (internal).
 #ifndef ZEB_RECORDS_NET_FILTER_H
 #define ZEB_RECORDS_NET_FILTER_H

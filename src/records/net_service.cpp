@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Service ports, time server and dynamic DNS records.
 #include "records/net_service.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the service port, time server and dynamic DNS records (internal).
 #ifndef ZEB_RECORDS_NET_SERVICE_H
 #define ZEB_RECORDS_NET_SERVICE_H

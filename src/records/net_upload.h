@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the mail, file upload, cloud and network schedule records (internal).
 #ifndef ZEB_RECORDS_NET_UPLOAD_H
 #define ZEB_RECORDS_NET_UPLOAD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wired interfaces and the bonded network.
 #include "records/net_wired.h"
 

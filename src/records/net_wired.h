@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the wired network records (internal).
 #ifndef ZEB_RECORDS_NET_WIRED_H
 #define ZEB_RECORDS_NET_WIRED_H

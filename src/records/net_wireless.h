@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the wireless and authentication records (internal).
 #ifndef ZEB_RECORDS_NET_WIRELESS_H
 #define ZEB_RECORDS_NET_WIRELESS_H

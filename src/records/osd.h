@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the on-screen display records (internal).
 #ifndef ZEB_RECORDS_OSD_H
 #define ZEB_RECORDS_OSD_H

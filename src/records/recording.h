@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the recording schedule and the recording channel (internal).
 #ifndef ZEB_RECORDS_RECORDING_H
 #define ZEB_RECORDS_RECORDING_H

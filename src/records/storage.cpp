@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disk groups, physical disks, disks and storage.
 #include "records/storage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the disk and storage records (internal).
 #ifndef ZEB_RECORDS_STORAGE_H
 #define ZEB_RECORDS_STORAGE_H

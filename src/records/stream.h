@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the stream configuration records (internal).
 #ifndef ZEB_RECORDS_STREAM_H
 #define ZEB_RECORDS_STREAM_H

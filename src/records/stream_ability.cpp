@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stream abilities: what a device can encode.
 #include "records/stream_ability.h"
 

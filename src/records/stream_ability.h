@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the stream ability records (internal).
 #ifndef ZEB_RECORDS_STREAM_ABILITY_H
 #define ZEB_RECORDS_STREAM_ABILITY_H

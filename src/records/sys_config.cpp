@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System configuration and its daylight-saving rule.
 #include "records/sys_config.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the system configuration records (internal).
 #ifndef ZEB_RECORDS_SYS_CONFIG_H
 #define ZEB_RECORDS_SYS_CONFIG_H

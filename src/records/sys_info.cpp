@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device information records.
 #include "records/sys_info.h"
 

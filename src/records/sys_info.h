@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the device information records (internal).
 #ifndef ZEB_RECORDS_SYS_INFO_H
 #define ZEB_RECORDS_SYS_INFO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stream and device URIs.
 #include "records/uri.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the stream and device URI records (internal).
 #ifndef ZEB_RECORDS_URI_H
 #define ZEB_RECORDS_URI_H

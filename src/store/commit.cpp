@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A write transaction and what it depends on: the file still the one that
 // was opened, the store's generation raised, a checkpoint after the commit
 // so that the log holds at most the last moments; and, on opening, the log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // New store files made whole: built under a temporary name in one
 // transaction, synced, put in place, the folder synced. Recovery: what
 // verifies in a damaged file kept, the rest rebuilt, the new file swapped in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checksums of stored rows and tables, and the JSON text rows are kept in.
 #include <json/reader.h>
 #include <json/writer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files beside the store: existence, folders, renames that never replace,
 // and the first bytes of a file that should be a store.
 #include <fcntl.h>

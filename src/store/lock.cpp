@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock beside a store that keeps it to one opener, the note in it that
 // names the holder, and the wait for a holder to let go.
 #include <fcntl.h>

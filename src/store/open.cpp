@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a store: the file checked without writing to it, then settled
 // for use; the store's lifetime and its last write error.
 #include <fcntl.h>

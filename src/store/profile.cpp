@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reset and profiles: whole tables read from a profile or their defaults,
 // written in one transaction and swapped into the attached tables.
 #include <cerrno>

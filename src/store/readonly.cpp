@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a store without writing anything: for a file or folder that may
 // not be written (another user's, a read-only mount), and for tools that
 // only look. SQLite cannot read a log-mode file read-only without writing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows as a device reads them, from stored texts or given defaults, and
 // the change marks a commit gives them.
 #include "store/store_impl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Statements and error mapping.
 #include "store/sql.h"
 

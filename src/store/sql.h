@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thin layer over SQLite: statements with bound parameters, and errors
 // turned into the store's codes and messages.
 #ifndef ZEBSTORE_SQL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open file: one table's stored form read and checked, written in its
 // parts, and every table listed and checked.
 #include <unistd.h>

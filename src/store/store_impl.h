@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store's state shared by its files: the stored form of a table, the
 // open file, the table handed out, and the helpers every part uses.
 // Private to the store library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables attached to the store: attach, find, list, commit several at
 // once, and the committed rows of one as stored.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole-file check: SQLite's integrity check, then every row read as a
 // device reads it and written again.
 #include "store/store_impl.h"

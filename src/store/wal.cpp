@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write-ahead log read before SQLite replays it, the store's identity
 // and generation, the file's identity while it is open, and the file
 // operations the store makes itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a commit depends on besides the rows: the write-ahead log beside the
 // file, the file's identity and generation, and the file itself staying the
 // one that was opened. Private to the store library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ready-made table of a catalogue entry: rows made, copied, compared and
 // exchanged through the entry, commits told to a listener, and the previous
 // committed rows kept until a commit has been stored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration table base: row arrays in and out of JSON, validation,
 // commit with notification, revert and recall, all under one process lock.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running out of memory at every allocation point of the operations that
 // allocate: each reports the failure, leaks nothing, and leaves the records
 // it was given whole (the source as it was, the destination a valid mix of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ready-made table when memory runs out at any allocation of an edit
 // and its commit: either the edit is committed whole and told once, or
 // nothing is committed, nobody is told, and nothing leaks.

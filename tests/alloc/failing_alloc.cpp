@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own malloc family, over the C library's.
 #include "alloc/failing_alloc.h"
 

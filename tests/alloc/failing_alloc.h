@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A heap that fails on request: the test program provides malloc, calloc,
 // realloc and free itself (over the C library's), so that every allocation
 // of the libraries, JsonCpp and the C++ runtime included, can be made to

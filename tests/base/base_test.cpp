@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer: Base64, texts, URLs, masks, and the thread primitives.
 #include <gtest/gtest.h>
 

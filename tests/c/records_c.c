@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The records from plain C: allocate, copy, compare and free through the
  * umbrella header. Exits non-zero on the first failed check. */
 #include <ZEBConfig.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record catalogue: that it is complete, the laws every entry keeps,
 // look-up by name and the schemas of the written forms.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lossless form: for every catalogue record, a record filled with random
 // values (empty texts whose default is not empty among them) written in the
 // lossless form and read onto a reset record gives the record back.

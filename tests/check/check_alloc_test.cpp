@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running out of memory at every allocation point of a check: CheckRecord
 // and Normalize never throw, report "out of memory" exactly, leak nothing,
 // or give what they give with memory to spare.

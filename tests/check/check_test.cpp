@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The findings of check and diff: kinds, paths, pointers, offsets, hidden
 // secrets, bounds and suggestions.
 #include <gtest/gtest.h>

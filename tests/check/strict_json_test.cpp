@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict JSON reader: what JsonCpp's strict mode lets through is
 // refused, the first fault in the text is the one reported, and places
 // count lines and characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZEBClient against a real zebd on loopback (a child process), and against
 // a fake server that answers badly on purpose.
 #include <ZEBCatalog.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command catalogue: every typed command once, with its code, record
 // type and direction, and untyped access that reaches the typed parameters.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command base: states, serial numbers, the lock, the event, the
 // time-out and self-destruction, alone and across threads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed commands: codes, what they set, what Clear releases, and deep
 // copies of their record parameters.
 #include <gtest/gtest.h>

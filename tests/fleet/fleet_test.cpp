@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fleet end to end: a real 3-member etcd cluster on loopback, zebd
 // agents as child processes, and zebfleet as the operator runs it.
 #include "harness.h"

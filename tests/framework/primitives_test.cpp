@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange primitives: reading with type tests, cuts and clamps, writing,
 // checking, resetting, and what they do to the JSON they are given.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Masks, unsigned arrays, times of day, day schedules and work days, and the
 // holder pattern seen through their exchangers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The platform layer from plain C: Base64 of a few bytes. */
 #include <JXBase.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <zebconfig/ZEBConfig.h>
 #include <json/json.h>
 

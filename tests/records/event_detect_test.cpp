@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Motion and mask events: what both share, then what each has of its own.
 #include <gtest/gtest.h>
 

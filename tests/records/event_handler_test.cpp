@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reaction to an event (its counts and the masks they size) and the
 // event schedule.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address filter and SNMP: reset and write forms, the two address lists,
 // nested members, clamping, deep copies, the C edges and the default
 // communities.

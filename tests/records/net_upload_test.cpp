@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mail, file upload, cloud and network schedule records.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wired interfaces and the bonded network: reset and write forms, clamping,
 // the fixed list of eight interfaces, deep copies and the C edges.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wi-Fi, modem and authentication settings: reset and write forms, clamping,
 // deep copies, comparison and the C edges.
 #include <gtest/gtest.h>

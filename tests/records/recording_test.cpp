@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording schedules and recording channels.
 #include <gtest/gtest.h>
 

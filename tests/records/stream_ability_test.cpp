@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stream abilities: resolutions, ranges, bit-rate limits, video and encoding abilities.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stream configuration: video and audio encoding settings.
 #include <gtest/gtest.h>
 

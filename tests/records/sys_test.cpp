@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System configuration and device information.
 #include <gtest/gtest.h>
 

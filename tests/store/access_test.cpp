@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who may open a store and how: files only their owner may use, readers of a
 // file or folder that cannot be written, openers that wait or are told who
 // holds the store, and a stored table that lost a row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A commit does what its change needs: one changed row is checked, copied
 // and stored alone, and the rows in use stay right through every kind of
 // commit that changes their number.

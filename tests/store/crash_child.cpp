@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The child of the crash test: opens a store, attaches the test tables and
 // commits random edits in a loop (now and then a factory reset or a profile
 // import instead) until it is killed, telling its parent on

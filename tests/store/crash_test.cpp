@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process crashes: a child commits random edits to several tables and says
 // which commits were acknowledged; it is killed (SIGKILL) at a random
 // moment, and the store, reopened, must hold for every table exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged files: bytes flipped at random places and inside a row's JSON
 // text, truncated files, an empty file, a text file, another program's
 // database, a newer format. Opening gives a clear error naming the file (or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fault tests of the store: a fault-injecting SQLite VFS, process kills,
 # simulated power cuts, injected I/O errors and damaged files. Every test
 # is named StoreFault... so that runs can pick or leave them out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faultvfs.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A SQLite VFS for fault tests: it wraps the default (unix) VFS, counts the
 // file operations, fails the k-th operation of a chosen kind, and simulates
 // a power cut by taking every file back to what its last sync made durable.

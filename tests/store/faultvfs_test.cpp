@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault-injecting VFS against plain SQLite and plain files: what a power
 // cut keeps, that an injected failure surfaces, and what it counts.
 #include "faultvfs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Injected I/O errors: for every k, the k-th read, write, sync, lock or open
 // (and the k-th of the other file operations) of a store operation fails
 // with an I/O error, disk full or "locked". The operation must report the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Power cuts: the store commits random edits (now and then a factory reset
 // or a profile import) through the fault VFS, the power goes at a random
 // operation (nothing more reaches the disk), every write since the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random rows of any catalogue record, drawn from the record's JSON Schema:
 // numbers anywhere in (and a little beyond) their range, texts often empty,
 // arrays of any allowed length. Reading the result as a device does gives a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making and rebuilding a store whole, and a store's file taken away under
 // it: init and recover cut by a power cut at every file operation leave no
 // store or the complete one (recover: the old file or the complete new

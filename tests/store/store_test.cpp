@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store on real SQLite files: restarts and profiles lose nothing, files
 // that are not sound stores are refused untouched, one opener at a time,
 // durable commits, transactions, factory reset, verify, threads.

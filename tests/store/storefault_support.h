@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the store's fault tests: a scratch folder, whole-file
 // reads and writes, and one-value SQLite queries.
 #ifndef ZEB_TESTS_STORE_STOREFAULT_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables the store's fault tests keep, the random edits they commit,
 // and the model of what a store must hold after a crash: for every table the
 // last acknowledged commit, or, for the tables of the commit in flight, all

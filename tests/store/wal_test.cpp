@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write-ahead log beside a store: what a commit depends on is checked
 // like the rows are. A store whose main file cannot take checkpoints keeps
 // its acknowledged commits in the log, with a mark beside it of how far the

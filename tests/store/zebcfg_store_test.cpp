@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `zebcfg store` end to end: the built program on store files in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>

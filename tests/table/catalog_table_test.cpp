@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ready-made table of a catalogue entry: rows through the entry, commits
 // told to a listener, and a store hook that can refuse to let a commit stand.
 #include <gtest/gtest.h>

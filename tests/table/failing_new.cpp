@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replaces the array forms of the global allocation functions for the test
 // program, so that a test can make one nothrow array allocation fail (the
 // table's change marks). All array forms go to malloc/free together, so the

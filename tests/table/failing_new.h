@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lets a test make the next nothrow array allocation of its thread fail.
 #ifndef ZEB_TESTS_TABLE_FAILING_NEW_H
 #define ZEB_TESTS_TABLE_FAILING_NEW_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration table base, driven through a small table of work days.
 #include <gtest/gtest.h>
 

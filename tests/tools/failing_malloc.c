@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Loaded with LD_PRELOAD into a program run as it is installed: once its
  * main has begun, allocation number ZEB_FAIL_ALLOC (0 is the first) of the

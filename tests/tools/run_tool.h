@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built zebcfg as a separate process: its standard output,
 // standard error and exit status, with files in the test's temporary folder.
 #ifndef ZEB_TESTS_TOOLS_RUN_TOOL_H

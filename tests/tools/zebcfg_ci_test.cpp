@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg as a CI step: the type of a file agreed or nothing written, every
 // fault a finding, scoping of folders and kinds, SARIF for code scanning
 // and workflow annotations.

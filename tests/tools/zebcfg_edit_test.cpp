@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg's commands for one member and for files: normalize into a file or
 // in place, the lossless form, get, set, explain and the help of each
 // command, with the man page and the shell completion beside them.

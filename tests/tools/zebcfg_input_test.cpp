@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg's input is strict JSON wherever it is read, within a bounded size,
 // and its pretty output ends no line in a space.
 #include <gtest/gtest.h>

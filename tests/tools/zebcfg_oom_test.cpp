@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg when memory runs out: the installed program is run with a heap
 // that fails one chosen allocation (or every one from it on), at points
 // spread over each command's whole run. Every run either ends as it does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg end to end: the built program on small inputs, its standard output,
 // standard error and exit status.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor in a real headless Chromium against a real zebd on a free
 // loopback port, with a store and a token file of its own.
 //

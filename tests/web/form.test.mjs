@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the editor reads schema annotations and typed values, without a
 // browser: the parts of the form builder that decide what is drawn and
 // what is stored.

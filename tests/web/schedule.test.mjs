@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's reading of packed day schedules, without a browser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

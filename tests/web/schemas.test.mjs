@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input schemas that `zebcfg schema` prints, in ajv (draft 2020-12,
 // strict mode), against what `zebcfg check` says of the same files: every
 // file check finds clean validates, and a value out of range, of the wrong

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The API of a running zebd, end to end: routes, answers, error shapes,
 // ETags, events and the typed commands.
 #include "harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd stays available to everyone while many clients, idle event streams,
 // slow and hostile clients hold connections: a fresh client's health check
 // and an authenticated read are answered within a second throughout, and

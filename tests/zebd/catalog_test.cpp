@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What zebd serves of the catalogue, end to end: the records' titles, task
 // pages and per-channel flags, input schemas in which every node names its
 // widget, and rows and profiles that check takes back without a finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd's group commit under concurrent writers: PUTs that wait together
 // share a commit, yet each keeps its own If-Match check, ETag and event,
 // events follow commit order, refused PUTs leave no trace and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd started with a settings file that holds both what the options give
 // (paths, address) and the row counts: the options on the command line win,
 // the row counts apply.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real zebd, started as a child process on a free loopback port, and an
 // HTTP client that talks to it.
 #ifndef ZEBD_TEST_HARNESS_H

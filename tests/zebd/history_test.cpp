@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event history on its own: which IDs resume, which get a resync, and
 // the epoch kept beside the store.
 #include "history.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Gives zebd's tests their labels once they are discovered (a list of labels
 # does not pass through gtest_discover_tests' PROPERTIES): all are "zebd" and
 # run under ThreadSanitizer in CI ("tsan": the server, the event fan-out and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd under load and under faults: many clients at once for a bounded
 // time, and a kill in the middle of a write storm. These measure nothing;
 // they check that nothing is lost, reordered or half written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd's command line and its settings file (--config): the file gives the
 // listen address and the paths, an option given on the command line wins
 // whatever its place, and a bad file is a usage error naming it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event streams that resume with Last-Event-ID: after a reconnect the
 // missed events come once each, in order; IDs go on growing across a
 // restart, and an ID the history cannot answer for gets a "resync".

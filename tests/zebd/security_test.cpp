@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What zebd refuses: requests without the token, from other sites, bad
 // bodies and paths that try to leave the web root. After each refusal
 // nothing has changed and the service still serves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd's transport as a client on the wire sees it: framing, the head
 // checked before the body, one owner per port, private files, TLS, logging
 // and a prompt stop.

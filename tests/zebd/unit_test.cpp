@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of zebd that need no running service: the token, strict JSON
 // bodies and the event fan-out.
 #include "events.h"

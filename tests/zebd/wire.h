@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw connections to zebd for the transport's tests: bytes sent exactly as
 // given (pipelined, split, malformed), answers read as they come.
 #ifndef ZEBD_TEST_WIRE_H

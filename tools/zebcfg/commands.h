@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of zebcfg that write configurations to files or deal in
 // single members: normalize, explain, get and set, their options, and the
 // help of every command.

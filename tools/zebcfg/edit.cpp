@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // normalize, get and set: what a device stores, whole or one member, and
 // where the result goes; the options and operands of the commands that
 // commands.h declares.

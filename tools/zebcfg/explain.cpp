@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // explain: what a member is, from the record's JSON Schema.
 #include <ZEBCatalog.h>
 #include <json/json.h>

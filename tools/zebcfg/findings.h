@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg check and diff: findings over one or many inputs, as text, JSON
 // lines, SARIF or workflow annotations.
 #ifndef ZEBCFG_FINDINGS_H

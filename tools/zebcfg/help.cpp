@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help of each command: `zebcfg help COMMAND`, `zebcfg COMMAND --help`.
 #include <string>
 

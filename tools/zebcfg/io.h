@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading JSON input and writing JSON output for zebcfg.
 #ifndef ZEBCFG_IO_H
 #define ZEBCFG_IO_H

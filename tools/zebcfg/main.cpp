@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg: the records' JSON forms at the command line.
 //
 // Exit status: 0 success (check: nothing found; diff: equal), 1 check found

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths to one member of a record: the readable form zebcfg prints
 // ("EthList[2].Mode", "[1]", "Extra[\"a.b\"]") or an RFC 6901 JSON Pointer
 // ("/EthList/2/Mode"), resolved against the record's JSON Schema.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebcfg --url: the commands turned onto a live device through ZEBClient.
 //
 //   zebcfg --url URL [--token-file F] [--compact] get TYPE [PATH] [--row N] [--raw]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `zebcfg store ...`: create, show, change, export, import, reset, verify
 // and recover a store file. Output is built whole before anything is
 // written; a store that cannot be opened (damaged, in use, of a newer

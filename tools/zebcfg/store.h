@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `zebcfg store ...`: the persistent store at the command line.
 #ifndef ZEBCFG_STORE_H
 #define ZEBCFG_STORE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which record type a configuration file is, for every command that reads
 // one: the TYPE given (an operand or --type), the file's "$schema", and the
 // folder it lies in. Where they disagree nothing is done with the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of the shared findings library (src/check) that zebcfg's
 // other commands use under their zebcfg names: which keys are secrets.
 #ifndef ZEBCFG_WALK_H

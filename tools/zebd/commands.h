@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed commands as calls: each request makes the real IZEBCommand,
 // starts it and hands it to a pool of worker threads that finish it from
 // the store's tables; the request then waits for it with its time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commit notifications fanned out to any number of event-stream subscribers.
 //
 // Every subscriber has a queue of its own. Publish numbers the event (1, 2,

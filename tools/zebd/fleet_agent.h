@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fleet agent inside zebd (--fleet ENDPOINTS --device-id ID): it
 // registers the device in etcd under a lease, watches the device's desired
 // state, applies it to the store as one atomic import (or refuses it, when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recent commit events, so that a client whose event stream broke can
 // resume it without losing or repeating an event.
 //

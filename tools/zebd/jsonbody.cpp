@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jsonbody.h"
 
 #include "strict_json.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading JSON that comes from outside: strict JSON only (no comments, no
 // trailing text, no duplicate keys, valid UTF-8), nesting at most kMaxDepth;
 // the reader is zebcheck's, shared with zebcfg and the store, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's log on standard error, fit for a recorder's flash: lines
 // below the chosen level are never made, and each kind of line has a rate
 // it may not pass (what is over it is counted, and the count is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd: the configuration service. Opens the store, attaches one table of
 // every catalogue record and serves them as an HTTP JSON API.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notify.h"
 
 #ifdef ZEBD_SYSTEMD

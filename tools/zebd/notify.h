@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling the service manager how zebd is doing (systemd's Type=notify):
 // nothing when zebd was built without libsystemd or is not started by it.
 #ifndef ZEBD_NOTIFY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of zebd.
 #ifndef ZEBD_OPTIONS_H
 #define ZEBD_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTTP JSON API of zebd: routes, authentication, cross-site request
 // checks, error shapes, request logging and the event stream.
 #ifndef ZEBD_SERVICE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables zebd serves: one table (ID 0) of every catalogue record,
 // attached to the store, with the ETag of each table's committed state and
 // a commit event for every commit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bearer token of the service: made once, kept in a file only its owner
 // can read, never printed.
 #ifndef ZEBD_TOKEN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "web.h"
 
 #include <dirent.h>

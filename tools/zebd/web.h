@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of the browser editor. The web root is walked once at start:
 // only the regular files found then can be served, each by its exact path
 // ("/" is index.html), so no request path ("..", encoded slashes, links)

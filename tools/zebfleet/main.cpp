@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebfleet: the operator's tool of a fleet of recorders whose desired
 // configuration is kept in etcd. Every write is a transaction that checks
 // the revision of what it read, so two operators at once never interleave a

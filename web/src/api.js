@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's HTTP API. The token lives in sessionStorage for this tab's
 // session only and travels as an Authorization header, never in a URL.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs shared by the views: a confirmation, and the token asked again.
 
 import { ApiError, setToken } from './api.js';

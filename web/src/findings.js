@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Findings: what the service's check says a device would store, placed
 // beside the fields, and the one confirmation before a commit that has any.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A record's row as a form drawn from the annotations of its schema (see
 // schema.js): each node's x-zeb-widget picks its control, its title labels
 // it and its description is the help text. A node without a widget the form

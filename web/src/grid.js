@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A mask as a grid of bits: one Tab stop (the cell last visited), arrow
 // keys, Home/End and PageUp/PageDown inside, Space or Enter toggles; a drag
 // paints the cells it crosses with the value the first cell took.

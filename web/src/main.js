@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration editor: the token, the task pages, the raw records and
 // the device. Each view is a file of its own under views/; what they share
 // is the one state object of state.js.

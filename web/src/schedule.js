@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of day schedules as the records carry them: one Base64 text of
 // count × 20 bytes, each segment little-endian as
 //   u32 mask | u16 ms, u8 s, u8 min, u32 hour (start) | the same (end).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the catalogue's annotations on a record's schema. The form draws
 // what these say and nothing else: the widget kind, the label, the help
 // text, the unit, the names of choices, secrets, grids and which task page

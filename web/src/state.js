@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one state of the page: what the service said of its records, the
 // schemas read so far, the shell and the view that is open. Views keep their
 // own working rows; everything shared lives here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of day schedules as a timeline over 24 hours. Segments are bars
 // that can be drawn (drag on an empty stretch), moved (drag the bar) and
 // resized (drag an end) with the mouse, or with the keyboard: Enter on a

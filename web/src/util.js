@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the views.
 
 // h('div', {class: 'x', onclick: f}, child, 'text', [more]) → element.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a typed text means as a value, and the bits of masks. No DOM here.
 
 // A number typed in a field: {value} or {error}. Anything that is not a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A request as the routes see it and the answer they fill in. Header names
 // are matched without regard to case; the path is percent-decoded and the
 // query split into parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zebd's HTTP/1.1 transport: Boost.Beast's parser on Asio, event-driven.
 //
 // A few event-loop threads own every connection; a connection costs a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device as a whole: the profile (every table's rows as one file) out
 // and in, and the factory reset.
 

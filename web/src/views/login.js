@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The token page: the service's token, kept for this tab's session only.
 
 import { setToken } from '../api.js';

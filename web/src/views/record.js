@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One record's rows as they are stored, a row at a time, with its pending
 // changes, what a device would store, and what another client committed
 // meanwhile (stale rows, conflicts and their merge).

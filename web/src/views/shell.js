@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame around every view: the header with the task pages, the raw
 // records and the device; the "cannot be reached" banner; the record list
 // beside the raw record view; and the router from the address's hash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A task page (Network, Recording, Events, Storage, System, Service ports):
 // every record whose schema names the task, each as a labelled form of its
 // row, per-camera records for the chosen camera. One Commit stores every
