@@ -3,9 +3,9 @@
 // against the same zebd: a typed GET of ZEBCFG_NETWORK (request, JsonCpp
 // parse, the row read into the record) and a PUT of one changed row (with
 // If-Match), at 1 and 16 threads sharing one client (the hand side: one
-// curl handle a thread, kept alive). Then the commit events: latency from a
-// PUT's answer to the subscriber's callback (p50, p99) and events per
-// second at one subscriber, as figures.
+// curl handle a thread, kept alive). Then the commit events: latency from
+// sending a PUT (its durable commit included) to the subscriber's callback
+// (p50, p99), and events per second at one subscriber, as figures.
 //
 //   client_bench ZEBD_PROGRAM [--smoke] [--seconds S] [--rounds N]
 //
@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
             std::mutex m;
             std::vector<double> latencies;
             Clock::time_point sent;
+            bool timing = true;  // the latency phase; the rate phase after it counts only
             std::atomic<long> commits{0};
         } probe;
         ZEBClientEvents* events = nullptr;
@@ -324,7 +325,7 @@ int main(int argc, char** argv) {
             auto* p = static_cast<Probe*>(user);
             if (std::strcmp(e->kind, "commit") != 0) return;
             std::lock_guard<std::mutex> lock(p->m);
-            p->latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - p->sent).count());
+            if (p->timing) p->latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - p->sent).count());
             ++p->commits;
         };
         ZEBClient_Subscribe(client, onEvent, &probe, &events, nullptr);
@@ -344,6 +345,10 @@ int main(int argc, char** argv) {
         }
         // Throughput: events per second reaching one subscriber while 16
         // writers commit.
+        {
+            std::lock_guard<std::mutex> lock(probe.m);
+            probe.timing = false;
+        }
         const long start = probe.commits;
         const auto t0 = Clock::now();
         bool good = true;
@@ -354,7 +359,7 @@ int main(int argc, char** argv) {
         std::vector<double> l = probe.latencies;
         std::sort(l.begin(), l.end());
         if (!l.empty())
-            std::printf("CLIENT/events latency p50 %.0f us p99 %.0f us (commit answer to callback, %zu events)\n",
+            std::printf("CLIENT/events latency p50 %.0f us p99 %.0f us (from sending the PUT to the callback; %zu events)\n",
                         l[l.size() / 2], l[std::min(l.size() - 1, l.size() * 99 / 100)], l.size());
         std::printf("CLIENT/events %.0f events/s at one subscriber (16 writers)\n", rate);
         if (l.empty()) status = 1;
