@@ -217,8 +217,17 @@ ZEBCLIENT_API void ZEBClientEvents_Free(ZEBClientEvents* events);
 #include <string>
 
 class IZEBCommand;
+namespace Json {
+class Value;
+}
 
 namespace zebclient {
+
+/* The rows of a table, and the whole answer of a write, as parsed JSON
+ * (valid while the object lives): for C++ callers that want the JSON
+ * without writing and reading it again. */
+ZEBCLIENT_API const Json::Value* RowsJson(const ZEBClientTable* table);
+ZEBCLIENT_API const Json::Value* AnswerJson(const ZEBClientResult* result);
 
 /* Runs a typed command of the library on the device: the command is
  * started with `sn` (its time-out starts), its request parameter is sent

@@ -28,6 +28,7 @@ struct ZEBClientResult {
     bool hasTable = false;
     bool conflict = false;
     std::string json;
+    Json::Value answer;  // json, parsed
     // The findings' texts and the views handed out over them.
     struct Texts {
         std::string kind, pointer, path, message;
@@ -180,8 +181,9 @@ ZEBClientStatus RowsResult(ZEBClient* c, const char* method, const std::string& 
         }
         return s;
     }
-    if (v.isMember("rows")) r->hasTable = FillTable(r->table, type, v["rows"], a.etag);
     FillFindings(*r, v["findings"]);
+    r->answer = v;
+    if (v.isMember("rows")) r->hasTable = FillTable(r->table, type, v["rows"], a.etag);
     r->json = a.body;
     if (out != nullptr) *out = r.release();
     return Ok(error);
@@ -377,6 +379,7 @@ const ZEBClientFinding* ZEBClientResult_Finding(const ZEBClientResult* r, unsign
     return r != nullptr && i < r->findings.size() ? &r->findings[i] : nullptr;
 }
 const char* ZEBClientResult_Json(const ZEBClientResult* r) { return r != nullptr ? r->json.c_str() : ""; }
+
 
 ZEBClientStatus ZEBClient_PutJson(ZEBClient* c, const char* type, const char* rows, const char* ifMatch,
                                   ZEBClientResult** out, ZEBClientError* error) {
@@ -589,3 +592,8 @@ ZEBClientStatus ZEBClient_Call(ZEBClient* c, const char* command, const char* re
 }
 
 }  // extern "C"
+
+namespace zebclient {
+const Json::Value* RowsJson(const ZEBClientTable* t) { return t != nullptr ? &t->rows : nullptr; }
+const Json::Value* AnswerJson(const ZEBClientResult* r) { return r != nullptr ? &r->answer : nullptr; }
+}  // namespace zebclient

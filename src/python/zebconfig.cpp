@@ -430,11 +430,10 @@ class Client {
             s = ZEBClient_Get(m_client.get(), e.Name(), &t, &err);
         }
         if (s != ZEBCLIENT_OK) Fail(err);
-        Json::Value rows;
-        rows = Json(ZEBClientTable_Json(t));
         const std::string etag = ZEBClientTable_ETag(t);
+        py::object rows = FromJson(*zebclient::RowsJson(t));
         ZEBClientTable_Free(t);
-        return py::make_tuple(FromJson(rows), etag);
+        return py::make_tuple(rows, etag);
     }
 
     py::tuple Put(const std::string& type, py::handle rows, std::optional<std::string> ifMatch) {
@@ -451,7 +450,7 @@ class Client {
         if (s == ZEBCLIENT_CONFLICT) {
             const ZEBClientTable* cur = ZEBClientResult_Table(result.get());
             Json::Value current;
-            if (cur != nullptr) current = Json(ZEBClientTable_Json(cur));
+            if (cur != nullptr) current = *zebclient::RowsJson(cur);
             py::object ex = py::reinterpret_borrow<py::object>(g_conflictError)(err.message);
             ex.attr("rows") = FromJson(current);
             ex.attr("etag") = cur != nullptr ? py::cast(std::string(ZEBClientTable_ETag(cur))) : py::none();
@@ -459,7 +458,7 @@ class Client {
             throw py::error_already_set();
         }
         if (s != ZEBCLIENT_OK) Fail(err, result.get());
-        const Json::Value answer = Json(ZEBClientResult_Json(result.get()));
+        const Json::Value& answer = *zebclient::AnswerJson(result.get());
         return py::make_tuple(FromJson(answer["rows"]), py::cast(FindingsOf(answer["findings"])));
     }
 
