@@ -8,17 +8,20 @@
  */
 #include <zebconfig/ZEBClient.h>
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+/* The events still to print, counted down on the subscription's thread and
+ * read on the main one. */
 static void OnEvent(void* user, const ZEBClientEvent* event) {
-    long* left = user;
+    atomic_long* left = user;
     if (strcmp(event->kind, "commit") == 0 || strcmp(event->kind, "resync") == 0) {
         printf("%s %llu %s\n", event->kind, event->id, event->data);
         fflush(stdout);
-        if (*left > 0) --*left;
+        if (atomic_load(left) > 0) atomic_fetch_sub(left, 1);
     }
 }
 
@@ -32,18 +35,19 @@ int main(int argc, char** argv) {
     options.url = argv[1];
     options.token_file = argv[2];
     long count = argc > 3 ? atol(argv[3]) : 0;
-    volatile long left = count > 0 ? count : -1;
+    atomic_long left;
+    atomic_init(&left, count > 0 ? count : -1);
     ZEBClient* client = NULL;
     ZEBClientEvents* events = NULL;
     ZEBClientError error;
     if (ZEBClient_New(&options, &client, &error) != ZEBCLIENT_OK ||
-        ZEBClient_Subscribe(client, OnEvent, (void*)&left, &events, &error) != ZEBCLIENT_OK) {
+        ZEBClient_Subscribe(client, OnEvent, &left, &events, &error) != ZEBCLIENT_OK) {
         fprintf(stderr, "%s\n", error.message);
         ZEBClient_Free(client);
         return 2;
     }
     /* The callback runs on the subscription's own thread. */
-    while (left != 0) {
+    while (atomic_load(&left) != 0) {
         struct timespec t = {0, 50 * 1000 * 1000};
         nanosleep(&t, NULL);
     }
