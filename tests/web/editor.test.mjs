@@ -198,7 +198,15 @@ function unlabelled(page) {
 }
 
 // Commit, confirming the list of findings when one is asked.
+// Takes down the banners shown so far (the page makes a new one for each
+// outcome), so that waiting for one waits for the next outcome, not for
+// the last commit's message still on the page (a slow machine).
+async function freshBanners(page) {
+  await page.evaluate(() => document.querySelectorAll('.banner').forEach((b) => b.remove()));
+}
+
 async function commit(page) {
+  await freshBanners(page);
   await page.locator('#commit').click();
   const done = page.locator('.banner.ok, .banner.error').first();
   const asked = page.locator('#confirm-dialog');
@@ -355,6 +363,7 @@ test('a bit mask and the disk group mask draw as grids and commit a bit change',
   const stored = field(page, '/mask').locator('.finding[data-kind="stored"]');
   await stored.waitFor();
   assert.match(await stored.innerText(), /the service stores \[0,32,0,0,0\]/);
+  await freshBanners(page);
   await page.locator('#commit').click();
   assert.match(await page.locator('#confirm-findings').innerText(), /a device would store \[0,32,0,0,0\] for Group bit mask \[0,32,0,0\]/);
   await page.locator('#confirm-yes').click();
@@ -411,6 +420,7 @@ test('the keyboard alone: token, search, a field in a tab, commit', async () => 
   await page.keyboard.press('Control+A');
   await page.keyboard.type('77');
   await tabTo(page, '#commit', true);
+  await freshBanners(page);
   await page.keyboard.press('Enter');
   await page.locator('.banner.ok').waitFor();
   assert.equal((await config('ZEBCFG_NETWORK')).body.rows[0].EthList[2].Miimon, 77);
@@ -605,6 +615,7 @@ test('a bad IPv4 address shows its format finding and is committed only after th
   await page.locator('.banner', { hasText: 'Not committed' }).waitFor();
   assert.equal((await config('ZEBCFG_NETWORK')).etag, before.etag);
 
+  await freshBanners(page);
   await page.locator('#commit').click();
   await page.locator('#confirm-yes').click();
   await page.locator('.banner.ok').waitFor();
@@ -636,6 +647,7 @@ test('a typo keeps the old value and says "not a number"; a wrapped port is comm
   const other = taskField(page, 'ZEBCFG_NETPORT', '/Porthttps').locator('input');
   await other.fill('-21');
   await taskField(page, 'ZEBCFG_NETPORT', '/Porthttps').locator('.finding').first().waitFor();
+  await freshBanners(page);
   await page.locator('#commit').click();
   const list = page.locator('#confirm-findings');
   await list.waitFor();
