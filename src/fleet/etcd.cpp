@@ -333,11 +333,15 @@ bool Etcd::Watch(const std::string& prefix, bool prefixed, std::int64_t startRev
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, text.c_str());
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
-        // A quiet watch sends nothing for minutes; the kernel's keepalive
-        // probes find a member that went away without a word.
+        // The kernel's keepalive probes find a member that went away
+        // without a word; a watch that brings nothing for 20 s (a member that
+        // hangs, or one that took the watch and never made it) is ended, and
+        // the caller reads afresh and watches again.
         curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 10L);
         curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 5L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 20L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWatch);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &w);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
