@@ -39,54 +39,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../zebd/child.h"
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Child {
-    pid_t pid = -1;
-    int port = 0;
-    ~Child() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool Spawn(const std::vector<std::string>& args, Child& child) {
-    int err[2];
-    if (::pipe(err) != 0) return false;
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        ::dup2(err[1], 2);
-        ::close(err[0]);
-        ::close(err[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    FILE* in = ::fdopen(err[0], "r");
-    char line[4096];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-        const char* at = std::strstr(line, "://127.0.0.1:");
-        if (std::strncmp(line, "listening on http", 17) == 0 && at != nullptr) {
-            child.port = std::atoi(at + 13);
-            std::thread([in] {
-                char l[4096];
-                while (std::fgets(l, sizeof l, in) != nullptr) {
-                }
-                std::fclose(in);
-            }).detach();
-            return true;
-        }
-    }
-    std::fclose(in);
-    return false;
-}
+using zebbench::Child;
+using zebbench::Spawn;
 
 std::size_t Collect(char* data, std::size_t size, std::size_t n, void* user) {
     static_cast<std::string*>(user)->append(data, size * n);
