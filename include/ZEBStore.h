@@ -40,22 +40,28 @@
  *   tables(type, id, count, used, defused, checksum)   one per table
  *   rows(type, id, kind, row, json, checksum)          kind 0 committed, 1 default
  *   meta(key, value, checksum)                         "store": a random ID,
- *                                                      "generation": raised by every write
+ *                                                      "generation": raised by every write,
+ *                                                      "base": the generation the file was
+ *                                                      at when the log was begun
  * (all WITHOUT ROWID, keyed by their leading columns). A row's checksum is
  * the 64-bit FNV-1a of "type\0id\0kind\0row\0" followed by its JSON text,
  * a table's of "type\0id\0count\0used\0defused", a meta value's of
  * "meta\0key\0value", stored as a signed 64-bit integer. A file of format 1
  * (no meta) is read as it is and gains its meta at its first write.
- * Journal mode WAL with synchronous=FULL and exclusive locking; every
- * commit is checkpointed into the file at once. Before the log beside a
- * file is used it is checked: frames that fail their checksums before a
+ * Journal mode WAL with synchronous=FULL and exclusive locking: a commit
+ * is durable once it is in the log. The log is brought into the file (a
+ * checkpoint) at a commit once its oldest commit has waited a second or it
+ * has grown past 1024 pages, when the owner calls Checkpoint, and on
+ * closing; so the log holds at most the last moments. Before the log beside
+ * a file is used it is checked: frames that fail their checksums before a
  * later commit, a damaged header in front of frames, a log of another
- * store (its ID) or of an older state (its generation) make the open fail
- * with ZEBSTORE_DAMAGED, every file left as it was. A commit that cannot
- * be written back into the file stands (it is durable in the log); before
- * it is acknowledged "PATH-walmark" names the generation the log must
- * reach, and a log that falls short of it is refused too. A new file is
- * built whole beside the path and put in place (Create).
+ * store (its ID), of an older state (its generation) or begun on another
+ * state of the file than the one beside it ("base") make the open fail
+ * with ZEBSTORE_DAMAGED, every file left as it was. A checkpoint that
+ * fails leaves the commits standing in the log, and "PATH-walmark" names
+ * the generation the log must reach: a log that falls short of it is
+ * refused too. A new file is built whole beside the path and put in place
+ * (Create).
  *
  * C++ only.
  */
@@ -191,6 +197,16 @@ class ZEBSTORE_API IZEBStore {
      * ZEBCFG_TABLE_NOTSTORED could not be stored (code ZEBSTORE_OK when the
      * last one was stored). */
     ZEBStoreError LastWriteError();
+    /* Brings the commits the log beside the file holds into the main file,
+     * when it holds any and the last was made at least `idleSeconds` ago.
+     * The store does so on its own at a commit once the log's oldest commit
+     * has waited a second or the log has grown large, and on closing; a
+     * program that keeps a store open and falls idle calls this (zebd does,
+     * a fraction of a second after its last commit), so that the log holds
+     * only the last moments. True when nothing is owed or it was brought
+     * in; false when it could not be (the commits stand in the log, and a
+     * mark beside it names them). */
+    bool Checkpoint(double idleSeconds = 0, ZEBStoreError* error = nullptr);
 
     /* The table `id` of `entry`, `count` rows (0: as stored, or 1 for a new
      * table; at most ZEBSTORE_MAX_ROWS). A stored table is loaded as a

@@ -1,12 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A write transaction and what it depends on: the file still the one that
-// was opened, the store's generation raised, a checkpoint after the commit
-// so that the log holds at most the last moments; and, on opening, the log
-// beside the file checked and matched against the file before it is used.
+// was opened, the store's generation raised, checkpoints so that the log
+// holds at most the last moments; and, on opening, the log beside the file
+// checked and matched against the file before it is used.
+//
+// A commit is one append to the log and one sync of it. Bringing the log
+// into the main file costs a sync of the log, writes into the file, a sync
+// of it and a truncation of the log; done after every commit it is most of
+// a commit's cost, so it is done for a run of commits at once: when the
+// oldest has waited kCheckpointAfter, when the log has grown past
+// kCheckpointPages, when the owner is idle (IZEBStore::Checkpoint) and when
+// the store is closed.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "store/store_impl.h"
 
@@ -15,6 +24,16 @@ namespace zebstore {
 namespace {
 
 bool IsMemory(const std::string& path) { return path == ":memory:"; }
+
+const std::chrono::milliseconds kCheckpointAfter(1000);
+const int kCheckpointPages = 1024;
+
+// Counts the log's pages after each commit; being set, it also keeps
+// SQLite from checkpointing on its own behind the store's back.
+int OnLogWritten(void* state, sqlite3*, const char*, int pages) {
+    static_cast<StoreState*>(state)->logPages = pages;
+    return SQLITE_OK;
+}
 
 // The page size in the header of the main file, 0 when unreadable.
 uint32_t PageSizeOf(const std::string& path) {
@@ -92,7 +111,10 @@ bool StoreState::Begin(ZEBStoreError* error) {
         }
     }
     if (!gone.empty())
-        return Fail(error, ZEBSTORE_REPLACED, path + ": " + gone + "; nothing was committed (reopen the store)");
+        return Fail(error, ZEBSTORE_REPLACED,
+                    path + ": " + gone + "; nothing was committed (reopen the store" +
+                        (logOwes ? "; the commits its log holds are moved aside to " + path + "-wal.aside-* then)"
+                                 : ")"));
     int rc = zebstore::Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return Sql(error, "cannot begin a transaction", rc);
     // Every write transaction writes the generation, so the log's last
@@ -116,6 +138,8 @@ bool StoreState::Begin(ZEBStoreError* error) {
         ok = ok && PutMeta(*this, "store", pendingStore, error);
     }
     ok = ok && PutMeta(*this, "generation", pendingGeneration, error);
+    // The first commit of a log names the state of the file it builds on.
+    if (ok && meta.base != fileGeneration && !IsMemory(path)) ok = PutMeta(*this, "base", fileGeneration, error);
     if (!ok) zebstore::Exec(db, "ROLLBACK");
     return ok;
 }
@@ -130,7 +154,14 @@ bool StoreState::Commit(ZEBStoreError* error) {
     meta.present = true;
     meta.store = pendingStore;
     meta.generation = pendingGeneration;
-    Checkpoint();
+    if (!IsMemory(path)) meta.base = fileGeneration;
+    const auto now = std::chrono::steady_clock::now();
+    lastCommit = now;
+    if (!logOwes) {
+        logOwes = true;
+        owedSince = now;
+    }
+    if (now - owedSince >= kCheckpointAfter || logPages >= kCheckpointPages) Checkpoint();
     return true;
 }
 
@@ -142,12 +173,24 @@ void StoreState::Rollback() {
     if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
 }
 
-void StoreState::Checkpoint() {
-    if (IsMemory(path) || !gone.empty()) return;
+bool StoreState::Checkpoint() {
+    if (IsMemory(path)) return true;
+    if (gone.empty()) {
+        // The log's pages are never written into a file that took this one's place.
+        const std::string why = Changed(path, fileId);
+        if (!why.empty()) {
+            gone = "the store file was " + why + " while this program had it open";
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+    }
+    if (!gone.empty()) return false;
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     const FileOps ops = OpsFor(vfs);
     if (rc == SQLITE_OK) {
         // Everything acknowledged is in the file: the log owes nothing.
+        logOwes = false;
+        logPages = 0;
+        fileGeneration = meta.generation;
         if (marked && ops.unlink(MarkOf(path).c_str(), nullptr) == 0) marked = false;
     } else if (meta.present) {
         // The commit is durable in the log already and stands; the mark
@@ -155,9 +198,12 @@ void StoreState::Checkpoint() {
         // file, so that a log that lost it is refused, not taken as a cut.
         // The next commit's checkpoint tries again.
         if (WriteMark(path, meta, ops)) marked = true;
+        // Tried again at the next commit, not a run of commits later.
+        owedSince = std::chrono::steady_clock::now() - kCheckpointAfter;
     }
     FileId now;
     if (IdOf(path, now)) fileId = now;
+    return rc == SQLITE_OK;
 }
 
 bool StoreState::CheckLog(ZEBStoreError* error) {
@@ -187,6 +233,22 @@ bool StoreState::CheckLog(ZEBStoreError* error) {
     return true;
 }
 
+void StoreState::SetLogAside() {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    struct tm tm;
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+    const std::string wal = path + "-wal";
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = wal + ".aside-" + stamp + (n ? "-" + std::to_string(n) : "");
+        if (Exists(aside)) continue;
+        const FileOps ops = OpsFor(vfs);
+        if (ops.rename(wal.c_str(), aside.c_str()) == 0) ops.syncDir(DirOf(path).c_str(), nullptr);
+        return;
+    }
+}
+
 bool StoreState::CheckIdentity(ZEBStoreError* error) {
     Stmt version(db, "PRAGMA user_version");
     if (version.Step() != SQLITE_ROW) return Sql(error, "cannot read", sqlite3_errcode(db));
@@ -206,6 +268,7 @@ bool StoreState::CheckIdentity(ZEBStoreError* error) {
         return Damaged(error, wal + " has lost acknowledged commits: it brings the file to generation " +
                                   std::to_string(meta.generation) + ", " + MarkOf(path) + " names " +
                                   std::to_string(logMark.generation) + "; the files are left as they are");
+    fileGeneration = meta.generation;
     if (!logReplays || !logMain.present) return true;
     if (logMain.store != meta.store)
         return Damaged(error, wal + " belongs to another store; the files are left as they are");
@@ -213,12 +276,23 @@ bool StoreState::CheckIdentity(ZEBStoreError* error) {
         return Damaged(error, wal + " is of an older state of this store (generation " +
                                   std::to_string(meta.generation) + ", the file is at " +
                                   std::to_string(logMain.generation) + "); the files are left as they are");
+    // A log begun on another state of the file: the file was put back from
+    // a copy of another moment while the log held commits.
+    if (meta.base >= 0 && logMain.generation < meta.base)
+        return Damaged(error, wal + " was written on a later state of this file (generation " +
+                                  std::to_string(meta.base) + ", the file is at " +
+                                  std::to_string(logMain.generation) + "); the files are left as they are");
+    fileGeneration = logMain.generation;
     return true;
 }
 
 void StoreState::Opened() {
     if (IsMemory(path)) return;
-    if (logReplays) Checkpoint();
+    sqlite3_wal_hook(db, OnLogWritten, this);
+    if (logReplays) {
+        logOwes = true;
+        Checkpoint();
+    }
     FileId now;
     if (IdOf(path, now)) fileId = now;
 }
@@ -226,7 +300,33 @@ void StoreState::Opened() {
 void StoreState::BeforeClose() {
     if (db == nullptr || IsMemory(path)) return;
     if (gone.empty() && !Changed(path, fileId).empty()) gone = "replaced";
-    if (!gone.empty()) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!gone.empty()) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Its last commits belong to the file that is gone: the log is
+        // moved aside once closed, never replayed onto what is there now.
+        logAside = logOwes;
+        return;
+    }
+    // Closed with its commits in the file, or with the mark naming them.
+    if (logOwes && !readOnly) Checkpoint();
 }
 
 }  // namespace zebstore
+
+bool IZEBStore::Checkpoint(double idleSeconds, ZEBStoreError* error) {
+    try {
+        CJXGuard guard(zebstore::Lock());
+        Impl& s = *m_impl;
+        if (s.readOnly || !s.logOwes) return true;
+        const auto idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.lastCommit);
+        if (idle.count() < idleSeconds) return true;
+        if (s.Checkpoint()) return true;
+        if (!s.gone.empty())
+            return zebstore::Fail(error, ZEBSTORE_REPLACED, s.path + ": " + s.gone + "; the log was not brought into it");
+        return zebstore::Fail(error, ZEBSTORE_IO,
+                    s.path + ": cannot bring the log into the file: " + sqlite3_errmsg(s.db) +
+                        "; its commits stand in " + s.path + "-wal");
+    } catch (...) {
+        return zebstore::Fail(error, ZEBSTORE_NO_MEMORY, m_impl->path + ": out of memory");
+    }
+}

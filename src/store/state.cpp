@@ -19,6 +19,7 @@ StoreState::~StoreState() {
     tables.clear();
     prepared.clear();
     if (db != nullptr) sqlite3_close_v2(db);
+    if (logAside) SetLogAside();
     if (lockFd >= 0) ::close(lockFd);  // releases the lock
     if (!scratch.empty()) RemoveScratch(scratch);
 }

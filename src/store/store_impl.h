@@ -8,6 +8,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdint>
 #include <cstring>
@@ -214,7 +215,10 @@ struct StoreState {
     // A write transaction (commit.cpp): refused when the file was replaced
     // or removed since it was opened; raises the store's generation.
     bool Begin(ZEBStoreError* error);
-    // Commits, then checkpoints: what is acknowledged lives in the main file.
+    // Commits: durable in the log once it returns. The log is brought into
+    // the main file when it has held commits for kCheckpointAfter or grown
+    // past kCheckpointPages, when the owner says it is idle
+    // (IZEBStore::Checkpoint), and on closing.
     bool Commit(ZEBStoreError* error);
     void Rollback();
 
@@ -239,8 +243,19 @@ struct StoreState {
     void Opened();
     // Before the file is closed: a file replaced or removed is not written.
     void BeforeClose();
-    // Brings what the log holds into the main file and notes the file.
-    void Checkpoint();
+    // Brings what the log holds into the main file and notes the file; false
+    // when it could not (the commits stand in the log, the mark names them).
+    bool Checkpoint();
+    // Commits in the log that the main file does not hold yet, since when,
+    // and the log's size in pages after the last commit.
+    bool logOwes = false;
+    std::chrono::steady_clock::time_point owedSince, lastCommit;
+    int logPages = 0;
+    // The generation the main file is at: the base of the log's commits.
+    int64_t fileGeneration = 0;
+    // A log of a file replaced or removed, moved aside once closed.
+    bool logAside = false;
+    void SetLogAside();
     // What CheckLog found: a log SQLite replays, and the main file's own
     // identity beside it.
     bool logReplays = false;

@@ -255,6 +255,8 @@ bool ReadMeta(sqlite3* db, Meta& out, std::string& why, int& rc) {
         } else if (key == "generation") {
             out.generation = value;
             generation = true;
+        } else if (key == "base") {
+            out.base = value;
         }
     }
     if (rc != SQLITE_DONE) {

@@ -35,11 +35,14 @@ bool CheckWal(const std::string& wal, const std::string& main, uint32_t pageSize
 // Every stored file names its store and the point of its history: a random
 // store ID chosen when the store is made, and a generation that every write
 // transaction raises by one. Kept in the table "meta", each value with a
-// checksum like the rows'.
+// checksum like the rows'. Beside them "base": the generation the main file
+// was at when the log that holds the commits after it was begun, so that a
+// log is only ever replayed onto the state it was written on.
 struct Meta {
     bool present = false;  // a file of format 1 has none
     int64_t store = 0;
     int64_t generation = 0;
+    int64_t base = -1;  // -1: none written yet
 };
 int64_t MetaSum(const std::string& key, int64_t value);
 // Reads the meta values; false with `why` when they are missing in a file of

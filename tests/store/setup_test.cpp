@@ -9,6 +9,7 @@
 // seeds (default 1), for long runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
@@ -336,6 +337,11 @@ TEST(StoreFaultGone, AFileReplacedOrRemovedUnderAnOpenStoreFailsTheNextCommit) {
             EXPECT_TRUE(ReadFile(db) == replacementBytes) << c.name;
         }
         EXPECT_FALSE(Exists(db + "-wal") && ReadFile(db + "-wal").size() > 0) << c.name;
+        // The log of the commit acknowledged before is kept, aside.
+        bool aside = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path("")))
+            aside = aside || e.path().filename().string().rfind("store.db-wal.aside-", 0) == 0;
+        EXPECT_TRUE(aside) << c.name;
     }
 }
 

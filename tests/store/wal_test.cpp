@@ -35,6 +35,7 @@ uint32_t Be32(const std::string& b, size_t at) {
 struct Logged {
     std::string main, wal;
     std::string mark;  // the store's note of how far the log must bring the file
+    std::string early;  // the main file after the first commit, before the log was begun
     std::vector<std::vector<std::string>> states;  // digests: [0] the main file's, then after each commit in the log
     size_t frameSize = 0;
     std::vector<size_t> commitFrames;  // index of each commit's last frame
@@ -54,8 +55,15 @@ void MakeLogged(const std::string& db, int commits, uint64_t seed, Logged& out) 
         Writer writer(*store);
         ASSERT_TRUE(writer.Attach(&why)) << why;
         auto none = [](const std::vector<std::pair<size_t, std::string>>&) {};
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(Writer::Acknowledged, writer.Step(random, none, &why)) << why;
-        // Checkpointed at every commit: the log holds nothing acknowledged.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(Writer::Acknowledged, writer.Step(random, none, &why)) << why;
+            if (i == 0) {
+                ASSERT_TRUE(store->Checkpoint(0, &error)) << error.message;
+                out.early = ReadFile(db);
+            }
+        }
+        // Brought into the file: the log holds nothing acknowledged.
+        ASSERT_TRUE(store->Checkpoint(0, &error)) << error.message;
         struct stat st;
         ASSERT_TRUE(::stat((db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
         out.states.push_back(writer.Digests());
@@ -68,6 +76,8 @@ void MakeLogged(const std::string& db, int commits, uint64_t seed, Logged& out) 
             const off_t before = logSize();
             ASSERT_EQ(Writer::Acknowledged, writer.Step(random, none, &why)) << why;
             if (logSize() == before) continue;  // the edit changed nothing: no commit was written
+            // The main file takes no checkpoint: the mark names the commit.
+            ASSERT_FALSE(store->Checkpoint(0, &error));
             out.states.push_back(writer.Digests());
             ++i;
         }
@@ -224,6 +234,16 @@ TEST_F(StoreFaultLog, AStaleLogBesideALaterStateIsRefused) {
     std::string refusal;
     EXPECT_TRUE(Try(ReadFile(m_db), m_logged.wal, &refusal).empty());
     EXPECT_NE(std::string::npos, refusal.find("older state")) << refusal;
+}
+
+// The file put back from a copy of an earlier moment (a restore by cp)
+// while the log held commits begun on a later one: replaying the log's pages
+// onto it would mix two states, so it is refused.
+TEST_F(StoreFaultLog, ALogBegunOnALaterStateOfTheFileIsRefused) {
+    ASSERT_FALSE(m_logged.early.empty());
+    std::string refusal;
+    EXPECT_TRUE(Try(m_logged.early, m_logged.wal, &refusal).empty());
+    EXPECT_NE(std::string::npos, refusal.find("later state of this file")) << refusal;
 }
 
 TEST_F(StoreFaultLog, TheLogOfAnotherStoreIsRefused) {

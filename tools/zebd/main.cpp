@@ -21,12 +21,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -258,6 +260,25 @@ int main(int argc, char** argv) {
             server.Stop();
         });
 
+        // Commits are durable in the store's log; a fraction of a second
+        // after the last one the log is brought into the file, so that it
+        // holds only the last moments. A failure is told once until it mends.
+        std::mutex keeperMutex;
+        std::condition_variable keeperWake;
+        bool keeperStop = false;
+        std::thread keeper([&] {
+            bool failing = false;
+            std::unique_lock<std::mutex> lock(keeperMutex);
+            while (!keeperWake.wait_for(lock, std::chrono::milliseconds(100), [&] { return keeperStop; })) {
+                ZEBStoreError err;
+                const bool ok = store->Checkpoint(0.2, &err);
+                if (!ok && !failing)
+                    std::fprintf(stderr, "zebd: the store's log could not be brought into its file: %s\n",
+                                 err.message.c_str());
+                failing = !ok;
+            }
+        });
+
         const std::string shown = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
         if (web.Count() > 0) std::fprintf(stderr, "web editor: %zu files from %s\n", web.Count(), web.Root().c_str());
         store->Announce("zebd", std::string(tls ? "https" : "http") + "://" + shown + ":" + std::to_string(port));
@@ -266,6 +287,12 @@ int main(int argc, char** argv) {
         server.Run();
         OnSignal(0);
         watcher.join();
+        {
+            std::lock_guard<std::mutex> lock(keeperMutex);
+            keeperStop = true;
+        }
+        keeperWake.notify_all();
+        keeper.join();
     }
     // The store is closed here: a new zebd may open it once this one exits.
     store.reset();
