@@ -137,6 +137,13 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
      * step with the tables' row operations. */
     static CJXMutex& TableLock();
 
+    /* The lossless form (WriteLossless against `def`) that the commit's check
+     * of row `index` wrote, when `rec` holds what it was written from and
+     * `def` is the default it was written against: moved into `json`, once,
+     * so that a store writes it rather than making it again. Call under the
+     * table lock. */
+    bool TakeCheckedLossless(int index, const void* rec, const void* def, Json::Value& json);
+
  private:
     int StoreCommit(const u8* changed, int rows) override;
     bool ReadsBack(std::size_t index);

@@ -4,13 +4,13 @@
 // holds at most the last moments; and, on opening, the log beside the file
 // checked and matched against the file before it is used.
 //
-// A commit is one append to the log and one sync of it. Bringing the log
-// into the main file costs a sync of the log, writes into the file, a sync
-// of it and a truncation of the log; done after every commit it is most of
-// a commit's cost, so it is done for a run of commits at once: when the
-// oldest has waited kCheckpointAfter, when the log has grown past
-// kCheckpointPages, when the owner is idle (IZEBStore::Checkpoint) and when
-// the store is closed.
+// A commit is one write to the log and one sync of it. Bringing the log
+// into the main file costs a sync of the log, writes into the file and a
+// sync of it; done after every commit it is most of a commit's cost, so it
+// is done for a run of commits at once: when the oldest has waited
+// kCheckpointAfter, when the log has grown past kCheckpointPages, when the
+// owner is idle (IZEBStore::Checkpoint, which also empties the log) and
+// when the store is closed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,6 +89,15 @@ bool WriteMark(const std::string& path, const Meta& m, const FileOps& ops) {
     return ops.syncDir(DirOf(path).c_str(), nullptr) == 0;
 }
 
+// A statement without parameters that every commit runs, prepared once:
+// SQLITE_OK when it ran.
+int RunPrepared(StoreState& s, const char* sql) {
+    Stmt& stmt = s.Prepared(sql);
+    const int rc = stmt.Step();
+    stmt.Reset();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 bool PutMeta(StoreState& s, const char* key, int64_t value, ZEBStoreError* error) {
     Stmt& put = s.Prepared("INSERT OR REPLACE INTO meta(key, value, checksum) VALUES(?, ?, ?)");
     put.Bind(1, std::string(key)).Bind(2, value).Bind(3, MetaSum(key, value));
@@ -115,7 +124,7 @@ bool StoreState::Begin(ZEBStoreError* error) {
                     path + ": " + gone + "; nothing was committed (reopen the store" +
                         (logOwes ? "; the commits its log holds are moved aside to " + path + "-wal.aside-* then)"
                                  : ")"));
-    int rc = zebstore::Exec(db, "BEGIN IMMEDIATE");
+    int rc = RunPrepared(*this, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return Sql(error, "cannot begin a transaction", rc);
     // Every write transaction writes the generation, so the log's last
     // commit always carries the store's ID and point of history.
@@ -146,7 +155,7 @@ bool StoreState::Begin(ZEBStoreError* error) {
 
 bool StoreState::Commit(ZEBStoreError* error) {
     if (building) return true;
-    const int rc = zebstore::Exec(db, "COMMIT");
+    const int rc = RunPrepared(*this, "COMMIT");
     if (rc != SQLITE_OK) {
         Rollback();
         return Sql(error, "cannot commit", rc);
@@ -161,7 +170,11 @@ bool StoreState::Commit(ZEBStoreError* error) {
         logOwes = true;
         owedSince = now;
     }
-    if (now - owedSince >= kCheckpointAfter || logPages >= kCheckpointPages) Checkpoint();
+    // While commits keep coming, the log is begun again from its start and
+    // its file kept at its size: a commit then overwrites what the file has
+    // already, and its sync need not also write the file's new size. The
+    // log is emptied when its owner falls idle and on closing.
+    if (now - owedSince >= kCheckpointAfter || logPages >= kCheckpointPages) Checkpoint(SQLITE_CHECKPOINT_RESTART);
     return true;
 }
 
@@ -173,7 +186,7 @@ void StoreState::Rollback() {
     if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
 }
 
-bool StoreState::Checkpoint() {
+bool StoreState::Checkpoint(int mode) {
     if (IsMemory(path)) return true;
     if (gone.empty()) {
         // The log's pages are never written into a file that took this one's place.
@@ -184,7 +197,7 @@ bool StoreState::Checkpoint() {
         }
     }
     if (!gone.empty()) return false;
-    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
     const FileOps ops = OpsFor(vfs);
     if (rc == SQLITE_OK) {
         // Everything acknowledged is in the file: the log owes nothing.

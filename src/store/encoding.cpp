@@ -4,7 +4,9 @@
 #include <json/writer.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -137,15 +139,40 @@ void AddEmptyTexts(Json::Value& out, const Json::Value& extra) {
     }
 }
 
+// Whether `def` is the entry's built-in reset record, against which the
+// lossless form is the one written without a default. The reset record of
+// each entry is made once (and kept for the process).
+bool IsReset(const IZEBCatalogEntry& entry, const void* def) {
+    static std::mutex mutex;
+    static auto* resets = new std::map<const IZEBCatalogEntry*, std::unique_ptr<IZEBCatalogRecord>>;
+    const void* reset = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<IZEBCatalogRecord>& made = (*resets)[&entry];
+        if (!made) {
+            auto fresh = std::make_unique<IZEBCatalogRecord>(entry);
+            Json::Value scratch;
+            if (fresh->Get() == nullptr || !entry.Exchange(scratch, fresh->Get(), 3, nullptr)) return false;
+            made = std::move(fresh);
+        }
+        reset = made->Get();
+    }
+    return entry.Equals(def, reset);
+}
+
 }  // namespace
 
 // The lossless form against both the row's default and the built-in reset
 // values, so that the text reads back the same onto either (a profile may
 // be imported where the defaults are others).
-bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def) {
+bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def, Json::Value* written) {
     Json::Value out;
-    if (!entry.WriteLossless(out, rec, def)) return false;
-    if (def != nullptr) {
+    if (written != nullptr) {
+        out.swap(*written);
+    } else if (!entry.WriteLossless(out, rec, def)) {
+        return false;
+    }
+    if (def != nullptr && !IsReset(entry, def)) {
         Json::Value plain;
         if (!entry.WriteLossless(plain, rec, nullptr)) return false;
         AddEmptyTexts(out, plain);

@@ -90,11 +90,11 @@ bool StoreState::WriteHeader(const std::string& type, int id, int count, int use
 }
 
 bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,
-                          ZEBStoreError* error) {
+                          ZEBStoreError* error, Json::Value* written) {
     std::string text;
     try {
         Json::Value json;
-        if (!Lossless(entry, json, rec, def)) return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
+        if (!Lossless(entry, json, rec, def, written)) return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
         text = CompactText(json);
     } catch (...) {
         return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");

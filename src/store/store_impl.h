@@ -73,7 +73,9 @@ bool ParseStrict(const std::string& text, Json::Value& out);
 // strict; the same result as ParseStrict.
 bool ParseStored(const std::string& text, Json::Value& out);
 // A record's lossless form against its default and the built-in reset values.
-bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def);
+// `written`, when not null, is entry.WriteLossless(rec, def) made already.
+bool Lossless(const IZEBCatalogEntry& entry, Json::Value& json, void* rec, const void* def,
+              Json::Value* written = nullptr);
 
 // ------------------------------------------------------------------ records
 
@@ -245,7 +247,8 @@ struct StoreState {
     void BeforeClose();
     // Brings what the log holds into the main file and notes the file; false
     // when it could not (the commits stand in the log, the mark names them).
-    bool Checkpoint();
+    // TRUNCATE leaves an empty log; RESTART keeps its file for the next.
+    bool Checkpoint(int mode = SQLITE_CHECKPOINT_TRUNCATE);
     // Commits in the log that the main file does not hold yet, since when,
     // and the log's size in pages after the last commit.
     bool logOwes = false;
@@ -268,8 +271,9 @@ struct StoreState {
 
     bool Load(const std::string& type, int id, Stored& out, ZEBStoreError* error);
     bool WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error);
+    // `written`, when not null, is the row's WriteLossless against `def`, made already.
     bool WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,
-                  ZEBStoreError* error);
+                  ZEBStoreError* error, Json::Value* written = nullptr);
     bool DeleteRows(const std::string& type, int id, ZEBStoreError* error);
     bool WriteWhole(const IZEBCatalogEntry& entry, int id, int count, int used, int defused, void* const* committed,
                     void* const* defaults, ZEBStoreError* error);
@@ -380,7 +384,11 @@ class StoreTable : public IZEBCatalogTable {
         }
         for (const u8* at = first; at != nullptr;) {
             const int i = static_cast<int>(at - changed);
-            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
+            void* rec = GetCommittedRow(i);
+            const void* def = GetDefaultRow(i);
+            Json::Value checked;
+            const bool have = TakeCheckedLossless(i, rec, def, checked);
+            if (!m_store.WriteRow(entry, id, kCommitted, i, rec, def, why, have ? &checked : nullptr)) return false;
             const size_t next = static_cast<size_t>(i) + 1;
             at = next < marks ? static_cast<const u8*>(std::memchr(changed + next, 1, marks - next)) : nullptr;
         }

@@ -22,6 +22,13 @@ struct IZEBCatalogTable::Rows {
     bool keptCount = false;  // keptCountCommitted holds the count before the kept commits
     int keptCountCommitted = 0;
     bool copyFailed = false;  // an UpdateRow(i, 1) of the commit under way could not copy
+    // The lossless form the last check of a row wrote (TakeCheckedLossless):
+    // of row checkedIndex (-1: none), as checkedRecord holds it, against
+    // checkedDefault.
+    int checkedIndex = -1;
+    const void* checkedDefault = nullptr;
+    void* checkedRecord = nullptr;
+    Json::Value checkedJson;
 };
 
 namespace {
@@ -90,6 +97,7 @@ IZEBCatalogTable::~IZEBCatalogTable() {
     DestroyAll(*m_entry, m_rows->committed);
     DestroyAll(*m_entry, m_rows->defaults);
     DestroyAll(*m_entry, m_rows->kept);
+    m_entry->Destroy(m_rows->checkedRecord);
     delete m_rows;
 }
 
@@ -167,18 +175,45 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
 // stored by anyone and fails nothing.)
 bool IZEBCatalogTable::ReadsBack(size_t i) {
     try {
+        void* row = m_rows->work[i];
+        const void* def = m_rows->defaults[i];
+        Rows& r = *m_rows;
+        r.checkedIndex = -1;
         Json::Value json;
-        if (!m_entry->WriteLossless(json, m_rows->work[i], m_rows->defaults[i])) return false;
+        if (!m_entry->WriteLossless(json, row, def)) return false;
+        Json::Value read = json;  // reading consumes the JSON it reads
         IZEBCatalogRecord again(*m_entry);
         Json::Value scratch;
-        Json::Value read = json;
-        Json::Value written;
-        return again.Get() != nullptr && m_entry->Exchange(scratch, again.Get(), 3, m_rows->defaults[i]) &&
-               m_entry->Exchange(read, again.Get(), 1, m_rows->defaults[i]) &&
-               m_entry->WriteLossless(written, again.Get(), m_rows->defaults[i]) && written == json;
+        if (again.Get() == nullptr || !m_entry->Exchange(scratch, again.Get(), 3, def) ||
+            !m_entry->Exchange(read, again.Get(), 1, def))
+            return false;
+        // Read back into the same record: written again it is the same text.
+        if (m_entry->Equals(again.Get(), row)) {
+            // Kept for the store, which writes this same form of the row.
+            if (r.checkedRecord == nullptr) r.checkedRecord = m_entry->Create();
+            if (r.checkedRecord != nullptr && m_entry->Copy(r.checkedRecord, row)) {
+                r.checkedJson.swap(json);
+                r.checkedIndex = static_cast<int>(i);
+                r.checkedDefault = def;
+            }
+            return true;
+        }
+        Json::Value first, written;
+        return m_entry->WriteLossless(first, row, def) && m_entry->WriteLossless(written, again.Get(), def) &&
+               written == first;
     } catch (...) {
         return false;
     }
+}
+
+bool IZEBCatalogTable::TakeCheckedLossless(int index, const void* rec, const void* def, Json::Value& json) {
+    if (!IsValid() || m_rows->checkedIndex < 0 || m_rows->checkedIndex != index) return false;
+    Rows& r = *m_rows;
+    r.checkedIndex = -1;
+    if (def != r.checkedDefault || !m_entry->Equals(rec, r.checkedRecord)) return false;
+    json.swap(r.checkedJson);
+    r.checkedJson = Json::Value();
+    return true;
 }
 
 void IZEBCatalogTable::ExchangeDefaultRow(Json::Value& json, int index) {
