@@ -160,6 +160,8 @@ bool StoreState::Commit(ZEBStoreError* error) {
         Rollback();
         return Sql(error, "cannot commit", rc);
     }
+    for (StoreTable* t : headersWritten) t->HeaderSettled(true);
+    headersWritten.clear();
     meta.present = true;
     meta.store = pendingStore;
     meta.generation = pendingGeneration;
@@ -184,6 +186,8 @@ void StoreState::Rollback() {
         return;
     }
     if (!sqlite3_get_autocommit(db)) zebstore::Exec(db, "ROLLBACK");
+    for (StoreTable* t : headersWritten) t->HeaderSettled(false);
+    headersWritten.clear();
 }
 
 bool StoreState::Checkpoint(int mode) {

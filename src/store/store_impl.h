@@ -171,6 +171,9 @@ struct StoreState {
     // Inside CommitTables: the tables write into one open transaction and
     // their notifications wait until it is durable.
     bool batching = false;
+    // Tables whose header the open transaction wrote: told at its end
+    // whether it stands (commit.cpp).
+    std::vector<StoreTable*> headersWritten;
     struct Notice {
         StoreTable* table;
         int id;
@@ -290,7 +293,8 @@ class StoreTable : public IZEBCatalogTable {
         : IZEBCatalogTable(entry, id, count, used, listener),
           m_store(store),
           m_defused(defused),
-          m_storedUsed(static_cast<int>(used)) {}
+          m_storedUsed(static_cast<int>(used)),
+          m_writtenUsed(static_cast<int>(used)) {}
 
     using IZEBCatalogTable::DropKept;
     using IZEBCatalogTable::HoldKept;
@@ -302,7 +306,13 @@ class StoreTable : public IZEBCatalogTable {
     int Defused() const { return m_defused; }
     void SetDefused(int defused) { m_defused = defused; }
     // After the whole table was stored with `used` rows in use.
-    void SetStoredUsed(int used) { m_storedUsed = used; }
+    void SetStoredUsed(int used) { m_storedUsed = m_writtenUsed = used; }
+    // The end of a transaction that wrote the header: it stands, or the
+    // file keeps the header it had.
+    void HeaderSettled(bool stands) {
+        if (stands) m_storedUsed = m_writtenUsed;
+        else m_writtenUsed = m_storedUsed;
+    }
     int CountCommittedNow() { return CountCommitted; }
 
     void OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) override {
@@ -349,7 +359,6 @@ class StoreTable : public IZEBCatalogTable {
             if (own && !m_store.Begin(&why)) return false;
             bool ok = Write(changed, rows, &why);
             if (own) ok = ok ? m_store.Commit(&why) : (m_store.Rollback(), false);
-            if (own && ok) m_storedUsed = CountCommitted;
             if (!ok && m_store.grouping) m_store.groupFailed = true;
             return ok;
         } catch (...) {
@@ -368,11 +377,15 @@ class StoreTable : public IZEBCatalogTable {
     bool Write(const u8* changed, int rows, ZEBStoreError* why) {
         const IZEBCatalogEntry& entry = Entry();
         const int id = GetID();
-        // Inside a batch the stored count is not known until the batch ends.
-        if (m_store.batching) m_storedUsed = -1;
-        if (CountCommitted != m_storedUsed &&
-            !m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why))
-            return false;
+        // The header as the open transaction has it: written again only
+        // when the number of rows in use differs.
+        if (CountCommitted != m_writtenUsed) {
+            if (std::find(m_store.headersWritten.begin(), m_store.headersWritten.end(), this) ==
+                m_store.headersWritten.end())
+                m_store.headersWritten.push_back(this);
+            if (!m_store.WriteHeader(entry.Name(), id, GetCount(), CountCommitted, m_defused, why)) return false;
+            m_writtenUsed = CountCommitted;
+        }
         const int count = GetCount();
         const size_t marks = static_cast<size_t>(rows < count ? (rows > 0 ? rows : 0) : count);
         const u8* first = static_cast<const u8*>(std::memchr(changed, 1, marks));
@@ -397,8 +410,10 @@ class StoreTable : public IZEBCatalogTable {
 
     StoreState& m_store;
     int m_defused;
-    // The number of rows in use as the file's header holds it; -1: not known.
+    // The number of rows in use as the file's header holds it, and as the
+    // open transaction has written it.
     int m_storedUsed;
+    int m_writtenUsed;
 };
 // The process-wide lock every table and the store share (state.cpp).
 CJXMutex& Lock();

@@ -706,6 +706,47 @@ TEST(StoreCommit, ATransactionOverSeveralTablesAppliesToAllOrNone) {
     EXPECT_EQ(rows[0]["Domain"].asString(), "pool.example");
 }
 
+// The number of rows in use, as a group of commits leaves it: changed and
+// changed back inside one group, and changed by a group that fails (whose
+// header never reaches the file) before a commit that sets it again.
+TEST(StoreCommit, AGroupLeavesTheRowsInUseAsItsLastCommitOrAsBefore) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    const IZEBCatalogEntry& sys = *IZEBCatalog::Find("ZEBCFG_SYS");
+    auto usedInFile = [&]() {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        std::vector<std::string> problems;
+        EXPECT_TRUE(store->Verify(&problems)) << (problems.empty() ? "" : problems[0]);
+        std::vector<ZEBStoreTableInfo> tables;
+        EXPECT_TRUE(store->Tables(tables));
+        for (const ZEBStoreTableInfo& t : tables)
+            if (t.type == "ZEBCFG_SYS") return t.used;
+        return -1;
+    };
+    auto commitUsing = [](IZEBCatalogTable& t, int used) {
+        t.SetCountUsed(used);
+        return (t.Commit(-1, 0) & (ZEBCFG_TABLE_INVALID | ZEBCFG_TABLE_NOTSTORED | ZEBCFG_TABLE_NOMEMORY)) == 0;
+    };
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        IZEBCatalogTable* t = store->Attach(sys, 0, 4);
+        ASSERT_TRUE(t);
+        ZEBStoreError error;
+        EXPECT_TRUE(store->CommitGroup([&] { return commitUsing(*t, 2) && commitUsing(*t, 4); }, &error))
+            << error.message;
+    }
+    EXPECT_EQ(usedInFile(), 4);
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        IZEBCatalogTable* t = store->Attach(sys, 0, 4);
+        ASSERT_TRUE(t);
+        EXPECT_FALSE(store->CommitGroup([&] { return commitUsing(*t, 2) && false; }));
+        EXPECT_EQ(t->GetCountCommitted(), 4);
+        EXPECT_TRUE(commitUsing(*t, 2));
+    }
+    EXPECT_EQ(usedInFile(), 2);
+}
+
 TEST(StoreReset, FactoryResetGivesTheDefaultsBackAndTellsEachListener) {
     TempDir dir;
     const std::string path = dir.File("s.db");
