@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // zebd's durable PUTs: at one client beside a floor that does the least a
-// durable answer needs (the same HTTP library and settings, each PUT's body
-// written into a file and fdatasync'd before the answer), and acknowledged
+// durable answer needs (a cpp-httplib server, thread per connection, each
+// PUT's body written into a file and fdatasync'd on the connection's own
+// thread before the answer), and acknowledged
 // PUTs per second of 16 writers, each on its own table, beside one writer
 // that writes the same 16 tables in turn.
 // Sides are measured in turn, several rounds; each side's best round counts.
@@ -34,8 +35,9 @@ namespace {
 using zebbench::Child;
 using zebbench::Spawn;
 
-// The floor: a server of zebd's HTTP library and settings whose PUT writes
-// the body into `file` and fdatasyncs it, then answers `answer`.
+// The floor: a cpp-httplib server whose PUT writes the body into `file`
+// and fdatasyncs it, then answers `answer`. (zebd's own transport hands a
+// write from its event loop to a worker and back; the floor does not.)
 pid_t Floor(const std::string& file, const std::string& answer, int& port) {
     int ports[2];
     if (::pipe(ports) != 0) return -1;
