@@ -69,10 +69,14 @@ struct Tables::Table : IZEBCatalogTableListener {
     bool hasSchema = false;
 
     // The committed rows as answers give them, made once per commit rather
-    // than once per read. Null when they could not be made (memory): then
-    // readers make their own.
+    // than once per read, and for a table not committed since start-up by
+    // its first reader (a large table costs nothing until it is read). Null
+    // until then, or when they could not be made (memory). `version` counts
+    // every change of `snap`, so that a reader's state never replaces a
+    // later one.
     std::mutex snapMutex;
     std::shared_ptr<const Snapshot> snap;
+    std::uint64_t version = 0;
     // The states a group committed, oldest first, each waiting for the
     // notice of its commit (which comes once the group is durable).
     std::deque<std::shared_ptr<const Snapshot>> pending;
@@ -87,6 +91,7 @@ struct Tables::Table : IZEBCatalogTableListener {
         }
         std::lock_guard<std::mutex> lock(snapMutex);
         snap = s;
+        ++version;
         return s;
     }
 
@@ -97,6 +102,7 @@ struct Tables::Table : IZEBCatalogTableListener {
         } catch (...) {
             std::lock_guard<std::mutex> lock(snapMutex);
             snap.reset();  // readers make their own; the event is lost with the memory
+            ++version;
         }
     }
 
@@ -108,6 +114,7 @@ struct Tables::Table : IZEBCatalogTableListener {
                 s = pending.front();
                 pending.pop_front();
                 snap = s;
+                ++version;
             }
         }
         if (!s) s = Refresh();
@@ -255,7 +262,6 @@ bool Tables::Attach(int channels, const std::map<std::string, int>& rows, std::s
             const Json::Value& kind = t->schema["type"];
             t->arrayRows = kind == "array" || (kind.isArray() && !kind.empty() && kind[0] == "array");
         }
-        t->Refresh();
         m_byName[e.Name()] = t.get();
         m_tables.push_back(std::move(t));
     }
@@ -290,14 +296,21 @@ Json::Value Tables::Records() const {
 }
 
 std::shared_ptr<const Tables::Snapshot> Tables::Current(Table& t) {
+    std::uint64_t seen;
     {
         std::lock_guard<std::mutex> lock(t.snapMutex);
         if (t.snap) return t.snap;
+        seen = t.version;
     }
     auto s = std::make_shared<Snapshot>();
     if (!t.table->GetCommitted(s->rows)) return nullptr;
     s->text = Compact(s->rows);
     s->etag = ETagOf(s->text);
+    std::lock_guard<std::mutex> lock(t.snapMutex);
+    if (!t.snap && t.version == seen) {
+        t.snap = s;
+        ++t.version;
+    }
     return s;
 }
 
