@@ -26,6 +26,14 @@ StoreState::~StoreState() {
 
 bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreError* error) {
     out = Stored();
+    if (!checkedAtOpen.empty()) {
+        const auto found = checkedAtOpen.find(Key{type, id});
+        if (found != checkedAtOpen.end()) {
+            out = std::move(found->second);
+            checkedAtOpen.erase(found);
+            return true;
+        }
+    }
     const std::string name = type + " table " + std::to_string(id);
     {
         Stmt head(db, "SELECT count, used, defused, checksum FROM tables WHERE type = ? AND id = ?");
@@ -75,6 +83,7 @@ bool StoreState::Load(const std::string& type, int id, Stored& out, ZEBStoreErro
 }
 
 bool StoreState::WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error) {
+    Written(type, id);
     Stmt& s =
         Prepared("INSERT OR REPLACE INTO tables(type, id, count, used, defused, checksum) VALUES(?, ?, ?, ?, ?, ?)");
     s.Bind(1, type)
@@ -100,6 +109,7 @@ bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int r
         return Fail(error, ZEBSTORE_NO_MEMORY, path + ": out of memory");
     }
     const std::string type = entry.Name();
+    Written(type, id);
     Stmt& s = Prepared("INSERT OR REPLACE INTO rows(type, id, kind, row, json, checksum) VALUES(?, ?, ?, ?, ?, ?)");
     s.Bind(1, type).Bind(2, id).Bind(3, kind).Bind(4, row).Bind(5, text).Bind(6, RowSum(type, id, kind, row, text));
     const int rc = s.Step();
@@ -109,6 +119,7 @@ bool StoreState::WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int r
 }
 
 bool StoreState::DeleteRows(const std::string& type, int id, ZEBStoreError* error) {
+    Written(type, id);
     Stmt& s = Prepared("DELETE FROM rows WHERE type = ? AND id = ?");
     s.Bind(1, type).Bind(2, id);
     const int rc = s.Step();
@@ -147,6 +158,10 @@ bool StoreState::ListTables(std::vector<ZEBStoreTableInfo>& out, ZEBStoreError* 
 }
 
 // Every table's header and rows against their checksums, and every type known.
+namespace {
+const size_t kCheckedAtOpenBytes = size_t(256) << 20;
+}  // namespace
+
 bool StoreState::CheckAll(ZEBStoreError* error) {
     std::vector<ZEBStoreTableInfo> list;
     if (!ListTables(list, error)) return false;
@@ -155,6 +170,13 @@ bool StoreState::CheckAll(ZEBStoreError* error) {
             return Damaged(error, "unknown record type \"" + info.type + "\"");
         Stored stored;
         if (!Load(info.type, info.id, stored, error)) return false;
+        size_t bytes = 0;
+        for (const std::vector<std::string>& kind : stored.rows)
+            for (const std::string& text : kind) bytes += text.size() + sizeof(std::string);
+        if (checkedBytes + bytes <= kCheckedAtOpenBytes) {
+            checkedBytes += bytes;
+            checkedAtOpen.emplace(Key{info.type, info.id}, std::move(stored));
+        }
     }
     Stmt orphans(db,
                  "SELECT COUNT(*) FROM rows WHERE NOT EXISTS"

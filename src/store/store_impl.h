@@ -273,6 +273,15 @@ struct StoreState {
     int64_t pendingGeneration = 0, pendingStore = 0;
 
     bool Load(const std::string& type, int id, Stored& out, ZEBStoreError* error);
+    // The tables the check on opening read and verified, kept (up to
+    // kCheckedAtOpenBytes of text) for the first Load of each, as an owner
+    // that opens a store attaches its tables next: a large store is read
+    // once, not twice. A table's is dropped when anything of it is written.
+    std::map<Key, Stored> checkedAtOpen;
+    size_t checkedBytes = 0;
+    void Written(const std::string& type, int id) {
+        if (!checkedAtOpen.empty()) checkedAtOpen.erase(Key{type, id});
+    }
     bool WriteHeader(const std::string& type, int id, int count, int used, int defused, ZEBStoreError* error);
     // `written`, when not null, is the row's WriteLossless against `def`, made already.
     bool WriteRow(const IZEBCatalogEntry& entry, int id, int kind, int row, void* rec, const void* def,

@@ -287,6 +287,48 @@ TEST(StoreProfile, ExportThenImportIntoAFreshStoreGivesEqualTables) {
     }
 }
 
+// What the check on opening read is handed to the first reader of each
+// table only while nothing of it was written: a table imported or reset
+// after opening is read as it now is.
+TEST(StoreProfile, ATableWrittenAfterOpeningIsReadAsWritten) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    const IZEBCatalogEntry& sys = *IZEBCatalog::Find("ZEBCFG_SYS");
+    auto hostname = [&](IZEBStore& store) {
+        Json::Value rows;
+        EXPECT_TRUE(store.Rows(sys, 0, rows));
+        return rows[0]["hostname"].asString();
+    };
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        IZEBCatalogTable* t = store->Attach(sys, 0, 1);
+        ASSERT_TRUE(t);
+        Json::Value rows = zebtest::Parse(R"([{"hostname": "first"}])");
+        t->SetTable(rows);
+        ASSERT_EQ(t->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED, 0);
+    }
+    Json::Value profile = zebtest::Parse(
+        R"({"format": "zebconfig-profile", "version": 1,
+            "tables": [{"type": "ZEBCFG_SYS", "id": 0, "rows": [{"hostname": "imported"}]}]})");
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ZEBStoreError error;
+        ASSERT_TRUE(store->Import(profile, nullptr, &error)) << error.message;
+        EXPECT_EQ(hostname(*store), "imported");
+        IZEBCatalogTable* t = store->Attach(sys, 0, 0);
+        ASSERT_TRUE(t);
+        EXPECT_STREQ(static_cast<ZEBCFG_SYS*>(t->GetCommittedRow(0))->hostname, "imported");
+    }
+    {
+        std::unique_ptr<IZEBStore> store = OpenOk(path);
+        ASSERT_TRUE(store->Reset(&sys, 0));
+        IZEBCatalogTable* t = store->Attach(sys, 0, 0);
+        ASSERT_TRUE(t);
+        EXPECT_STRNE(static_cast<ZEBCFG_SYS*>(t->GetCommittedRow(0))->hostname, "imported");
+        EXPECT_EQ(hostname(*store), std::string(static_cast<ZEBCFG_SYS*>(t->GetCommittedRow(0))->hostname));
+    }
+}
+
 TEST(StoreProfile, ImportReportsWhatReadingChangedWithItsPath) {
     TempDir dir;
     std::unique_ptr<IZEBStore> store = OpenOk(dir.File("s.db"));
