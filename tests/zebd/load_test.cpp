@@ -195,8 +195,7 @@ TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
     }
     struct stat st;
     ASSERT_EQ(::stat((dir + "/zebd.db").c_str(), &st), 0);
-    // Less room than one commit's write-ahead log needs (every commit is
-    // folded into the file at once, so the log never holds more than one).
+    // Less room than the write-ahead log needs once it holds a few commits.
     Zebd zebd(dir);
     zebd.LimitFileSize(8192);
     ASSERT_TRUE(zebd.Start()) << zebd.Logs();
@@ -230,6 +229,30 @@ TEST(ZebdFault, ACommitTheStoreCannotKeepAnswers503AndChangesNothing) {
     ASSERT_TRUE(again.Start()) << again.Logs();
     EXPECT_EQ(Parse(again.Client()->Get("/api/config/ZEBCFG_SYS")->body)["rows"][0]["hostname"], acked);
     EXPECT_EQ(again.Stop(), 0);
+}
+
+// Commits are durable in the store's log; once zebd is idle they are in the
+// store file and the log is empty.
+TEST(ZebdFault, OnceIdleTheCommitsAreInTheFileAndTheLogIsEmpty) {
+    const std::string dir = zebdtest::TempDir();
+    const std::string wal = dir + "/zebd.db-wal";
+    Zebd zebd(dir);
+    ASSERT_TRUE(zebd.Start()) << zebd.Logs();
+    auto cli = zebd.Client();
+    for (int i = 0; i < 20; ++i) {
+        Json::Value row(Json::objectValue);
+        row["hostname"] = "idle-" + std::to_string(i);
+        auto p = cli->Put("/api/config/ZEBCFG_SYS/0", Text(row), "application/json");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->status, 200) << p->body;
+    }
+    auto logSize = [&]() {
+        struct stat st;
+        return ::stat(wal.c_str(), &st) == 0 ? st.st_size : 0;
+    };
+    for (int waited = 0; waited < 50 && logSize() > 0; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(logSize(), 0) << "the log still holds commits after 5 s of rest";
+    EXPECT_EQ(zebd.Stop(), 0);
 }
 
 // A store file replaced under zebd (a restore by cp, in place) or removed:
