@@ -6,11 +6,19 @@
  * write a table by hand.
  *
  * Conventions:
- *  - The rows are made by the entry's Create on construction (Count of
- *    each: working, committed, default), start from the built-in reset
- *    values (the entry's mode 3) and are released with the table. IsValid()
- *    is false when any row could not be made; such a table holds no rows,
+ *  - The committed and default rows are made by the entry's Create on
+ *    construction (Count of each), start from the built-in reset values
+ *    (the entry's mode 3) and are released with the table. IsValid() is
+ *    false when any row could not be made; such a table holds no rows,
  *    GetRow gives null and every row operation does nothing.
+ *  - A working row is made, as a copy of its committed row, the first time
+ *    GetRow asks for it or an exchange that may change it reaches it (any
+ *    mode but a write, and the check of a row not in use at the last
+ *    commit); until then it is its committed row in every operation, so a large table that is read and left alone holds two
+ *    records a row. Once made, a row keeps its record (the pointer GetRow
+ *    gave stays valid) until the table is released or SwapRows replaces it.
+ *    GetRow takes the table lock, and gives null when the row cannot be
+ *    made for want of memory.
  *  - ExchangeRow/ExchangeDefaultRow run the entry's Exchange in the table's
  *    mode, the default row of the same index serving as `def`. In mode 2 a
  *    row fails its check when the exchange fails, when its written form read
@@ -127,7 +135,8 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
      * is), and CountUsed, CountCommitted with *countUsed, *countCommitted
      * (when not null). Allocates nothing, so it cannot fail; swapping again
      * with the same arrays puts everything back. The swapped working rows
-     * lose their memory-failure marks. Call under the table lock. */
+     * lose their memory-failure marks. A null working row, either way, is
+     * one not made yet (its committed row). Call under the table lock. */
     void SwapRows(void** committed, void** work, void** defaults, int count, int* countUsed, int* countCommitted);
 
     /* Tells the listener, as OnCommit does. Call without the table lock. */
@@ -140,6 +149,7 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
  private:
     int StoreCommit(const u8* changed, int rows) override;
     bool ReadsBack(std::size_t index);
+    void* MakeWorkRow(std::size_t index);
     struct Rows;
     Rows* m_rows;
     const IZEBCatalogEntry* m_entry;

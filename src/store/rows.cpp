@@ -111,13 +111,9 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
 
 bool ReadRowsInto(IZEBCatalogTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
                   ZEBStoreError* error) {
+    // The working rows are the committed ones until someone asks for them.
     TableSink sink(table);
-    if (!ReadInto(sink, table.Entry(), table.GetCount(), stored, given, file, error)) return false;
-    // The working rows start as the committed ones.
-    for (int i = 0; i < table.GetCount(); ++i)
-        if (!table.Entry().Copy(table.GetRow(i), table.GetCommittedRow(i)))
-            return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
-    return true;
+    return ReadInto(sink, table.Entry(), table.GetCount(), stored, given, file, error);
 }
 
 // Change marks of new committed rows against a table's, as a commit gives

@@ -11,10 +11,14 @@
 IZEBCatalogTableListener::~IZEBCatalogTableListener() = default;
 
 struct IZEBCatalogTable::Rows {
+    // A working row is made when someone first asks for it or changes it;
+    // until then (null) it is its committed row, so a large table read and
+    // left alone costs two records a row, not three.
     std::vector<void*> work;
     std::vector<void*> committed;
     std::vector<void*> defaults;
-    // The committed row each commit replaced, until the commit is stored.
+    // The committed row each commit replaced, until the commit is stored;
+    // sized with the first commit that replaces one.
     std::vector<void*> kept;
     std::vector<unsigned char> lost;  // 1: the working row lost a value to a memory failure
     bool valid = false;
@@ -57,7 +61,6 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
         m_rows->work.assign(n, nullptr);
         m_rows->committed.assign(n, nullptr);
         m_rows->defaults.assign(n, nullptr);
-        m_rows->kept.assign(n, nullptr);
         m_rows->lost.assign(n, 0);
     } catch (...) {
         return;
@@ -66,7 +69,7 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
     // the others are copies of it, which costs far less on a large table.
     const void* reset = nullptr;
     for (size_t i = 0; i < m_rows->work.size(); ++i) {
-        void* sets[3] = {nullptr, nullptr, nullptr};
+        void* sets[2] = {nullptr, nullptr};
         for (void*& rec : sets) {
             rec = entry.Create();
             Json::Value scratch;
@@ -77,9 +80,8 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
             }
             if (reset == nullptr) reset = rec;
         }
-        m_rows->work[i] = sets[0];
-        m_rows->committed[i] = sets[1];
-        m_rows->defaults[i] = sets[2];
+        m_rows->committed[i] = sets[0];
+        m_rows->defaults[i] = sets[1];
     }
     m_rows->valid = true;
 }
@@ -102,7 +104,18 @@ void IZEBCatalogTable::SetListener(IZEBCatalogTableListener* listener) {
 }
 
 void* IZEBCatalogTable::GetRow(int index) {
-    return IsValid() && InRange(index, GetCount()) ? m_rows->work[static_cast<size_t>(index)] : nullptr;
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    // The caller may write into the row: it becomes a record of its own.
+    // Under the lock, so that two callers asking at once get the same one.
+    CJXGuard guard(s_mutex);
+    return MakeWorkRow(static_cast<size_t>(index));
+}
+
+// The working row `i`, made from its committed row if it was not yet; null
+// when memory ran out. Under the table lock.
+void* IZEBCatalogTable::MakeWorkRow(size_t i) {
+    if (m_rows->work[i] == nullptr) m_rows->work[i] = CopyOf(*m_entry, m_rows->committed[i]);
+    return m_rows->work[i];
 }
 
 void* IZEBCatalogTable::GetDefaultRow(int index) {
@@ -147,12 +160,16 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
     const int mode = GetState();
+    void* work = m_rows->work[i];
     // A row in use at the last commit and unchanged since passed this check
     // then: a commit of one row of a large table checks that row alone.
     if (mode == 2 && !m_rows->lost[i] && index < CountCommitted &&
-        m_entry->Equals(m_rows->work[i], m_rows->committed[i]))
+        (work == nullptr || m_entry->Equals(work, m_rows->committed[i])))
         return;
-    const bool ok = m_entry->Exchange(json, m_rows->work[i], mode, m_rows->defaults[i]);
+    // Writing a row not made yet writes its committed row; any other mode
+    // needs the row's own record.
+    if (work == nullptr) work = mode == 0 ? m_rows->committed[i] : MakeWorkRow(i);
+    const bool ok = work != nullptr && m_entry->Exchange(json, work, mode, m_rows->defaults[i]);
     if (mode == 1 || mode == 3) {
         m_rows->lost[i] = ok ? 0 : 1;
     } else if (mode == 2 && (!ok || m_rows->lost[i] || !ReadsBack(i))) {
@@ -191,7 +208,8 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
     if (!commit) {
-        m_rows->lost[i] = m_entry->Copy(m_rows->work[i], m_rows->committed[i]) ? 0 : 1;
+        // A row not made yet is its committed row already.
+        m_rows->lost[i] = m_rows->work[i] == nullptr || m_entry->Copy(m_rows->work[i], m_rows->committed[i]) ? 0 : 1;
         return;
     }
     if (!m_rows->keptCount) {
@@ -199,8 +217,14 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
         m_rows->keptCountCommitted = CountCommitted;
     }
     // An unchanged row is its committed row already: nothing to copy or keep.
-    if (!m_rows->lost[i] && m_entry->Equals(m_rows->work[i], m_rows->committed[i])) return;
-    void* fresh = CopyOf(*m_entry, m_rows->work[i]);
+    if (!m_rows->lost[i] && (m_rows->work[i] == nullptr || m_entry->Equals(m_rows->work[i], m_rows->committed[i])))
+        return;
+    void* fresh = nullptr;
+    try {
+        if (m_rows->kept.empty()) m_rows->kept.assign(m_rows->committed.size(), nullptr);
+        if (m_rows->work[i] != nullptr) fresh = CopyOf(*m_entry, m_rows->work[i]);
+    } catch (...) {
+    }
     if (fresh == nullptr) {
         m_rows->copyFailed = true;
         return;
@@ -219,7 +243,7 @@ bool IZEBCatalogTable::IsRowUnchanged(int index) {
     // A row that lost a value counts as changed, so that its commit fails
     // validation rather than passing for "nothing to do".
     if (m_rows->lost[i]) return false;
-    return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
+    return m_rows->work[i] == nullptr || m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
 }
 
 void IZEBCatalogTable::OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) { Notify(id, result, changed); }

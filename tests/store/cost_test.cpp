@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A commit does what its change needs: one changed row is checked, copied
 // and stored alone, and the rows in use stay right through every kind of
-// commit that changes their number.
+// commit that changes their number; an attached table makes its working
+// rows only when they are asked for.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "ZEBConfig.h"
 #include "ZEBStore.h"
@@ -145,4 +148,86 @@ TEST(StoreCost, TheRowsInUseStayRightThroughBatchesSingleCommitsAndImports) {
     }
     StoredRows(path, header);
     EXPECT_EQ(header, "4,4,4");
+}
+
+// The working rows of an attached table are made only when asked for; until
+// then each is its committed row in every operation, and rows made and not
+// made mix through a commit undone, a revert, an import and callers on two
+// threads at once.
+TEST(StoreCost, WorkingRowsNotAskedForServeAsTheirCommittedRows) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    const int kCount = 300, kUsed = 200;
+    {
+        auto store = IZEBStore::Open(path, IZEBStore::Options());
+        ASSERT_TRUE(store);
+        IZEBCatalogTable* table = store->Attach(Eth(), 0, kCount);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows(Json::arrayValue);
+        for (int i = 0; i < kUsed; ++i) rows[i]["Name"] = "eth" + std::to_string(i);
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);
+    }
+    auto store = IZEBStore::Open(path, IZEBStore::Options());
+    ASSERT_TRUE(store);
+    IZEBCatalogTable* table = store->Attach(Eth(), 0, 0);
+    IZEBCatalogTable* other = store->Attach(*IZEBCatalog::Find("ZEBCFG_SYS"), 0, 1);
+    ASSERT_TRUE(table && other);
+    Json::Value committed, rows;
+    ASSERT_TRUE(table->GetCommitted(committed));
+    std::string header;
+    const auto stored = StoredRows(path, header);
+
+    table->GetTable(rows);
+    EXPECT_EQ(rows, committed);
+    EXPECT_TRUE(table->Validate(-1));
+    EXPECT_EQ(table->Commit(-1, 0), 0);
+    EXPECT_EQ(StoredRows(path, header), stored) << "nothing changed, nothing stored";
+
+    // More rows in use: those beyond the committed ones are checked too.
+    table->SetCountUsed(kCount);
+    EXPECT_TRUE(table->Validate(-1));
+    table->SetCountUsed(kUsed);
+
+    // A batch that fails puts the committed rows back; the edit stays.
+    ZEBCFG_ETH* five = static_cast<ZEBCFG_ETH*>(table->GetRow(5));
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(std::string(five->Name), "eth5");
+    five->Mode = 7;
+    EXPECT_EQ(table->GetRow(5), five);
+    static_cast<ZEBCFG_SYS*>(other->GetRow(0))->Language = 200;  // out of range: the batch fails
+    EXPECT_FALSE(store->CommitTables({table, other}));
+    EXPECT_EQ(static_cast<ZEBCFG_ETH*>(table->GetCommittedRow(5))->Mode, 5u);
+    EXPECT_EQ(five->Mode, 7u);
+    EXPECT_FALSE(table->IsRowUnchanged(5));
+    EXPECT_TRUE(table->IsRowUnchanged(6));
+    EXPECT_EQ(StoredRows(path, header), stored);
+    table->Update(-1);
+    EXPECT_EQ(table->GetRow(5), five);
+    EXPECT_EQ(five->Mode, 5u);
+    other->Update(-1);
+
+    // An import replaces rows made and not made alike.
+    Json::Value profile;
+    ASSERT_TRUE(store->Export(profile));
+    for (Json::Value& t : profile["tables"])
+        if (t["type"] == "ZEBCFG_ETH")
+            for (Json::Value& row : t["rows"]) row["Mode"] = 3;
+    ASSERT_TRUE(store->Import(profile));
+    table->GetTable(rows);
+    ASSERT_EQ(rows.size(), static_cast<unsigned>(kUsed));
+    for (const Json::Value& row : rows) EXPECT_EQ(row["Mode"].asInt(), 3);
+
+    // Two callers asking for the same rows at once are given the same records.
+    IZEBCatalogTable* again = store->Attach(Eth(), 1, kCount);
+    ASSERT_NE(again, nullptr);
+    std::vector<void*> seen[2];
+    std::vector<std::thread> threads;
+    for (std::vector<void*>& mine : seen)
+        threads.emplace_back([&mine, again] {
+            for (int i = 0; i < kCount; ++i) mine.push_back(again->GetRow(i));
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    for (int i = 0; i < kCount; ++i) EXPECT_TRUE(Eth().Equals(seen[0][static_cast<size_t>(i)], again->GetCommittedRow(i)));
 }
