@@ -277,6 +277,7 @@ class StoreTable : public IZEBCatalogTable {
     using IZEBCatalogTable::HoldKept;
     using IZEBCatalogTable::Notify;
     using IZEBCatalogTable::RestoreKept;
+    using IZEBCatalogTable::ShareDefaultRow;
     using IZEBCatalogTable::SwapRows;
     using IZEBCatalogTable::TableLock;
 
@@ -359,13 +360,13 @@ class StoreTable : public IZEBCatalogTable {
         const u8* first = static_cast<const u8*>(std::memchr(changed, 1, marks));
         if (first == nullptr) {
             for (int i = 0; i < count; ++i)
-                if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why))
+                if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), PeekDefaultRow(i), why))
                     return false;
             return true;
         }
         for (const u8* at = first; at != nullptr;) {
             const int i = static_cast<int>(at - changed);
-            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why)) return false;
+            if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), PeekDefaultRow(i), why)) return false;
             const size_t next = static_cast<size_t>(i) + 1;
             at = next < marks ? static_cast<const u8*>(std::memchr(changed + next, 1, marks - next)) : nullptr;
         }
@@ -386,7 +387,7 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
               Records& committed, Records& defaults, const std::string& file, ZEBStoreError* error);
 // The same read into the rows of a table not yet handed out (at their reset
 // values, as the table made them), its working rows then as its committed.
-bool ReadRowsInto(IZEBCatalogTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
+bool ReadRowsInto(StoreTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
                   ZEBStoreError* error);
 bool Marks(StoreTable& table, Records& committed, int used, std::vector<u8>& marks);
 

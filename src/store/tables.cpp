@@ -79,7 +79,8 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             std::vector<void*> committed(static_cast<size_t>(rows)), defs(static_cast<size_t>(rows));
             for (int i = 0; i < rows; ++i) {
                 committed[static_cast<size_t>(i)] = table->GetCommittedRow(i);
-                defs[static_cast<size_t>(i)] = table->GetDefaultRow(i);
+                // Written only: a shared default row stays shared.
+                defs[static_cast<size_t>(i)] = const_cast<void*>(table->PeekDefaultRow(i));
             }
             if (!s.Begin(error)) return nullptr;
             if (!s.WriteWhole(entry, key.id, rows, used, defused, committed.data(), defs.data(), error)) {

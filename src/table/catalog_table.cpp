@@ -2,6 +2,7 @@
 // The ready-made table of a catalogue entry: rows made, copied, compared and
 // exchanged through the entry, commits told to a listener, and the previous
 // committed rows kept until a commit has been stored.
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -16,7 +17,13 @@ struct IZEBCatalogTable::Rows {
     // left alone costs two records a row, not three.
     std::vector<void*> work;
     std::vector<void*> committed;
+    // Default rows alike are one record, kept in `shared` (released with
+    // the table), until one is asked for to be changed: then that row is
+    // given a record of its own. Row i's default is shared while it is
+    // shared[shareOf[i]]; shared[0] holds the built-in reset values.
     std::vector<void*> defaults;
+    std::vector<void*> shared;
+    std::vector<uint32_t> shareOf;
     // The committed row each commit replaced, until the commit is stored;
     // sized with the first commit that replaces one.
     std::vector<void*> kept;
@@ -60,29 +67,29 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
         const size_t n = static_cast<size_t>(GetCount());
         m_rows->work.assign(n, nullptr);
         m_rows->committed.assign(n, nullptr);
-        m_rows->defaults.assign(n, nullptr);
         m_rows->lost.assign(n, 0);
+        m_rows->shareOf.assign(n, 0);
+        m_rows->shared.reserve(1);
     } catch (...) {
         return;
     }
-    // Every row starts at the same reset values: the first record is reset,
-    // the others are copies of it, which costs far less on a large table.
-    const void* reset = nullptr;
-    for (size_t i = 0; i < m_rows->work.size(); ++i) {
-        void* sets[2] = {nullptr, nullptr};
-        for (void*& rec : sets) {
-            rec = entry.Create();
-            Json::Value scratch;
-            if (rec == nullptr ||
-                !(reset != nullptr ? entry.Copy(rec, reset) : entry.Exchange(scratch, rec, 3, nullptr))) {
-                for (void* r : sets) entry.Destroy(r);
-                return;
-            }
-            if (reset == nullptr) reset = rec;
-        }
-        m_rows->committed[i] = sets[0];
-        m_rows->defaults[i] = sets[1];
+    // Every row starts at the same reset values: one record is reset, the
+    // default rows share it and the committed rows are copies of it, which
+    // costs far less on a large table.
+    void* reset = entry.Create();
+    Json::Value scratch;
+    if (reset == nullptr || !entry.Exchange(scratch, reset, 3, nullptr)) {
+        entry.Destroy(reset);
+        return;
     }
+    m_rows->shared.push_back(reset);  // reserved: cannot throw
+    try {
+        m_rows->defaults.assign(m_rows->work.size(), reset);
+    } catch (...) {
+        return;
+    }
+    for (void*& rec : m_rows->committed)
+        if ((rec = CopyOf(entry, reset)) == nullptr) return;
     m_rows->valid = true;
 }
 
@@ -90,7 +97,9 @@ IZEBCatalogTable::~IZEBCatalogTable() {
     if (m_rows == nullptr) return;
     DestroyAll(*m_entry, m_rows->work);
     DestroyAll(*m_entry, m_rows->committed);
-    DestroyAll(*m_entry, m_rows->defaults);
+    for (size_t i = 0; i < m_rows->defaults.size(); ++i)
+        if (OwnDefault(i)) m_entry->Destroy(m_rows->defaults[i]);
+    DestroyAll(*m_entry, m_rows->shared);
     DestroyAll(*m_entry, m_rows->kept);
     delete m_rows;
 }
@@ -119,7 +128,50 @@ void* IZEBCatalogTable::MakeWorkRow(size_t i) {
 }
 
 void* IZEBCatalogTable::GetDefaultRow(int index) {
-    return IsValid() && InRange(index, GetCount()) ? m_rows->defaults[static_cast<size_t>(index)] : nullptr;
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    CJXGuard guard(s_mutex);  // as GetRow
+    return MakeOwnDefault(static_cast<size_t>(index));
+}
+
+const void* IZEBCatalogTable::PeekDefaultRow(int index) {
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    CJXGuard guard(s_mutex);  // GetDefaultRow may be changing it
+    return m_rows->defaults[static_cast<size_t>(index)];
+}
+
+// Whether default row `i` is a record of its own rather than one shared.
+bool IZEBCatalogTable::OwnDefault(size_t i) const {
+    void* rec = m_rows->defaults[i];
+    return rec != nullptr && !(m_rows->shareOf[i] < m_rows->shared.size() && rec == m_rows->shared[m_rows->shareOf[i]]);
+}
+
+// Default row `i` as a record of its own, a copy of the shared one if it was
+// shared; null when memory ran out. Under the table lock.
+void* IZEBCatalogTable::MakeOwnDefault(size_t i) {
+    if (!OwnDefault(i)) {
+        void* own = CopyOf(*m_entry, m_rows->defaults[i]);
+        if (own == nullptr) return nullptr;
+        m_rows->defaults[i] = own;
+    }
+    return m_rows->defaults[i];
+}
+
+bool IZEBCatalogTable::ShareDefaultRow(int index, int from) {
+    if (!IsValid() || !InRange(index, Count) || !InRange(from, Count)) return false;
+    const size_t i = static_cast<size_t>(index), f = static_cast<size_t>(from);
+    if (i == f) return true;
+    if (OwnDefault(f)) {
+        try {
+            m_rows->shared.push_back(m_rows->defaults[f]);
+        } catch (...) {
+            return false;
+        }
+        m_rows->shareOf[f] = static_cast<uint32_t>(m_rows->shared.size() - 1);
+    }
+    if (OwnDefault(i)) m_entry->Destroy(m_rows->defaults[i]);
+    m_rows->defaults[i] = m_rows->defaults[f];
+    m_rows->shareOf[i] = m_rows->shareOf[f];
+    return true;
 }
 
 void* IZEBCatalogTable::GetCommittedRow(int index) {
@@ -201,7 +253,10 @@ bool IZEBCatalogTable::ReadsBack(size_t i) {
 void IZEBCatalogTable::ExchangeDefaultRow(Json::Value& json, int index) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
-    m_entry->Exchange(json, m_rows->defaults[i], GetState(), nullptr);
+    // Writing or checking a shared default row leaves it as it is.
+    const int mode = GetState();
+    void* def = mode == 0 || mode == 2 ? m_rows->defaults[i] : MakeOwnDefault(i);
+    if (def != nullptr) m_entry->Exchange(json, def, mode, nullptr);
 }
 
 void IZEBCatalogTable::UpdateRow(int index, int commit) {
@@ -307,7 +362,14 @@ void IZEBCatalogTable::SwapRows(void** committed, void** work, void** defaults, 
             std::swap(m_rows->work[r], work[i]);
             m_rows->lost[r] = 0;
         }
-        if (defaults != nullptr) std::swap(m_rows->defaults[r], defaults[i]);
+        if (defaults != nullptr) {
+            // A shared default row goes out as null and comes back from
+            // null as it was: the caller never holds a shared record.
+            void* in = defaults[i];
+            defaults[i] = OwnDefault(r) ? m_rows->defaults[r] : nullptr;
+            m_rows->defaults[r] =
+                in != nullptr ? in : m_rows->shared[m_rows->shareOf[r] < m_rows->shared.size() ? m_rows->shareOf[r] : 0];
+        }
     }
     if (countUsed != nullptr) std::swap(CountUsed, *countUsed);
     if (countCommitted != nullptr) std::swap(CountCommitted, *countCommitted);

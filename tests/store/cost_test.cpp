@@ -150,11 +150,11 @@ TEST(StoreCost, TheRowsInUseStayRightThroughBatchesSingleCommitsAndImports) {
     EXPECT_EQ(header, "4,4,4");
 }
 
-// The working rows of an attached table are made only when asked for; until
-// then each is its committed row in every operation, and rows made and not
-// made mix through a commit undone, a revert, an import and callers on two
-// threads at once.
-TEST(StoreCost, WorkingRowsNotAskedForServeAsTheirCommittedRows) {
+// The working rows of an attached table are made only when asked for, and
+// its default rows alike are one record until one is written through; rows
+// made and not made mix through a commit undone, a revert, an import, a
+// factory reset and callers on two threads at once.
+TEST(StoreCost, RowsNotAskedForServeAsTheirCommittedOrSharedDefaultRows) {
     TempDir dir;
     const std::string path = dir.File("s.db");
     const int kCount = 300, kUsed = 200;
@@ -207,6 +207,26 @@ TEST(StoreCost, WorkingRowsNotAskedForServeAsTheirCommittedRows) {
     EXPECT_EQ(five->Mode, 5u);
     other->Update(-1);
 
+    // Default rows read alike are one record until one is written through.
+    Json::Value defaults;
+    table->GetTableDefault(defaults);
+    ZEBCFG_ETH* seven = static_cast<ZEBCFG_ETH*>(table->GetDefaultRow(7));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(table->GetDefaultRow(7), seven);
+    EXPECT_EQ(table->PeekDefaultRow(7), seven);
+    seven->Mode = 9;
+    EXPECT_EQ(static_cast<const ZEBCFG_ETH*>(table->PeekDefaultRow(6))->Mode, 5u);
+    EXPECT_EQ(static_cast<const ZEBCFG_ETH*>(table->PeekDefaultRow(8))->Mode, 5u);
+    Json::Value one = Json::arrayValue;
+    one[0]["Mode"] = 2;
+    table->SetTableDefault(one);  // reads row 0 alone, in use set to 1
+    table->SetCountUsed(kUsed);
+    Json::Value now;
+    table->GetTableDefault(now);
+    defaults[0]["Mode"] = 2;
+    defaults[7]["Mode"] = 9;
+    EXPECT_EQ(now.toStyledString(), defaults.toStyledString());
+
     // An import replaces rows made and not made alike.
     Json::Value profile;
     ASSERT_TRUE(store->Export(profile));
@@ -217,6 +237,9 @@ TEST(StoreCost, WorkingRowsNotAskedForServeAsTheirCommittedRows) {
     table->GetTable(rows);
     ASSERT_EQ(rows.size(), static_cast<unsigned>(kUsed));
     for (const Json::Value& row : rows) EXPECT_EQ(row["Mode"].asInt(), 3);
+    ASSERT_TRUE(store->Reset(&Eth(), 0));
+    table->GetTableDefault(now);
+    EXPECT_EQ(now[7]["Mode"].asInt(), 5) << "the stored defaults again";
 
     // Two callers asking for the same rows at once are given the same records.
     IZEBCatalogTable* again = store->Attach(Eth(), 1, kCount);
@@ -225,9 +248,15 @@ TEST(StoreCost, WorkingRowsNotAskedForServeAsTheirCommittedRows) {
     std::vector<std::thread> threads;
     for (std::vector<void*>& mine : seen)
         threads.emplace_back([&mine, again] {
-            for (int i = 0; i < kCount; ++i) mine.push_back(again->GetRow(i));
+            for (int i = 0; i < kCount; ++i) {
+                mine.push_back(again->GetRow(i));
+                mine.push_back(again->GetDefaultRow(i));
+            }
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(seen[0], seen[1]);
-    for (int i = 0; i < kCount; ++i) EXPECT_TRUE(Eth().Equals(seen[0][static_cast<size_t>(i)], again->GetCommittedRow(i)));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(Eth().Equals(seen[0][2 * static_cast<size_t>(i)], again->GetCommittedRow(i)));
+        EXPECT_NE(seen[0][2 * static_cast<size_t>(i) + 1], i > 0 ? seen[0][2 * static_cast<size_t>(i) - 1] : nullptr);
+    }
 }
