@@ -108,6 +108,8 @@ class Records {
         Keep(rec);
         return rec;
     }
+    // `n` null records: a table's working rows not made yet, for SwapRows.
+    void AddUnmade(size_t n) { m_recs.resize(m_recs.size() + n, nullptr); }
     void** Data() { return m_recs.data(); }
     void* At(size_t i) const { return m_recs[i]; }
     size_t Size() const { return m_recs.size(); }
