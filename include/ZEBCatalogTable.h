@@ -6,11 +6,26 @@
  * write a table by hand.
  *
  * Conventions:
- *  - The rows are made by the entry's Create on construction (Count of
- *    each: working, committed, default), start from the built-in reset
- *    values (the entry's mode 3) and are released with the table. IsValid()
- *    is false when any row could not be made; such a table holds no rows,
- *    GetRow gives null and every row operation does nothing.
+ *  - The committed rows are made by the entry's Create on construction
+ *    (Count of them), start from the built-in reset values (the entry's
+ *    mode 3) and are released with the table. IsValid() is false when any
+ *    row could not be made; such a table holds no rows, GetRow gives null
+ *    and every row operation does nothing.
+ *  - A working row is made, as a copy of its committed row, the first time
+ *    GetRow asks for it or an exchange that may change it reaches it (any
+ *    mode but a write, and the check of a row not in use at the last
+ *    commit); until then it is its committed row in every operation.
+ *  - Default rows alike share one record (all of them on construction)
+ *    until one is to be changed: GetDefaultRow, and an exchange of the
+ *    default row in a mode that changes it (read, reset), give that row a
+ *    record of its own first, so a caller that writes through GetDefaultRow
+ *    changes that row alone. PeekDefaultRow gives the row as it is, shared
+ *    or not, to read only. So a large table that is read and left alone
+ *    holds about one record a row.
+ *  - A row made keeps its record (the pointer GetRow or GetDefaultRow gave
+ *    stays valid) until the table is released or SwapRows replaces it.
+ *    GetRow, GetDefaultRow and PeekDefaultRow take the table lock; the first
+ *    two give null when the row cannot be made for want of memory.
  *  - ExchangeRow/ExchangeDefaultRow run the entry's Exchange in the table's
  *    mode, the default row of the same index serving as `def`. In mode 2 a
  *    row fails its check when the exchange fails, when its written form read
@@ -98,6 +113,11 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
 
     void* GetRow(int index) override;
     void* GetDefaultRow(int index) override;
+    /* Default row `index` to read only (null when there is no such row):
+     * never makes a record, so reading every default row of a large table
+     * costs nothing. Valid until the row is changed or swapped; an accessor
+     * like GetDefaultRow (it takes the lock). */
+    const void* PeekDefaultRow(int index);
     void ExchangeRow(Json::Value& json, int index) override;
     void ExchangeDefaultRow(Json::Value& json, int index) override;
     void UpdateRow(int index, int commit) override;
@@ -127,8 +147,17 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
      * is), and CountUsed, CountCommitted with *countUsed, *countCommitted
      * (when not null). Allocates nothing, so it cannot fail; swapping again
      * with the same arrays puts everything back. The swapped working rows
-     * lose their memory-failure marks. Call under the table lock. */
+     * lose their memory-failure marks. A null working row, either way, is
+     * one not made yet (its committed row); a shared default row goes out
+     * as null and a null default row coming in is the shared one again.
+     * Call under the table lock. */
     void SwapRows(void** committed, void** work, void** defaults, int count, int* countUsed, int* countCommitted);
+
+    /* Makes default row `index` the record default row `from` is (for rows
+     * read alike), shared until either is to be changed. False, changing
+     * nothing, when memory ran out or a row is out of range. Call under the
+     * table lock. */
+    bool ShareDefaultRow(int index, int from);
 
     /* Tells the listener, as OnCommit does. Call without the table lock. */
     void Notify(int id, int* result, const u8* changed);
@@ -147,6 +176,9 @@ class ZEB_API IZEBCatalogTable : public IZEBCFGTable {
  private:
     int StoreCommit(const u8* changed, int rows) override;
     bool ReadsBack(std::size_t index);
+    void* MakeWorkRow(std::size_t index);
+    bool OwnDefault(std::size_t index) const;
+    void* MakeOwnDefault(std::size_t index);
     struct Rows;
     Rows* m_rows;
     const IZEBCatalogEntry* m_entry;

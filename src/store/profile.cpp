@@ -110,13 +110,10 @@ static bool ApplyChanges(StoreState& s, std::vector<Change>& changes, ZEBStoreEr
     for (Change& c : changes) {
         if (c.table == nullptr) continue;
         c.notify = Marks(*c.table, *c.committed, c.used, c.marks);
+        // The working rows become the new committed ones: rows not made
+        // yet, made when first asked for.
         c.work.reset(new Records(*c.entry));
-        for (size_t i = 0; i < c.committed->Size(); ++i) {
-            if (c.work->AddCopy(c.committed->At(i)) == nullptr) {
-                s.Rollback();
-                return Fail(error, ZEBSTORE_NO_MEMORY, s.path + ": out of memory");
-            }
-        }
+        c.work->AddUnmade(c.committed->Size());
     }
     if (!s.Commit(error)) return false;
     for (Change& c : changes) {

@@ -13,8 +13,12 @@ namespace {
 class RowSink {
  public:
     virtual ~RowSink() = default;
-    // Default row `i` at its reset values; null when memory ran out.
+    // Default row `i` at its reset values, to be read into; null when memory ran out.
     virtual void* Default(int i) = 0;
+    // Default row `i` at its reset values, left as it is; null when memory ran out.
+    virtual const void* ResetDefault(int i) { return Default(i); }
+    // Default row `i` the same as default row `from` (`def`); null when memory ran out.
+    virtual const void* SameDefault(int i, int from, const void* def) = 0;
     // Committed row `i` at its reset values against `def`, or a copy of
     // `def` (`copy`); null when memory ran out.
     virtual void* Committed(int i, const void* def, bool copy) = 0;
@@ -24,6 +28,7 @@ class RecordsSink : public RowSink {
  public:
     RecordsSink(Records& committed, Records& defaults) : m_committed(committed), m_defaults(defaults) {}
     void* Default(int) override { return m_defaults.Add(nullptr); }
+    const void* SameDefault(int, int, const void* def) override { return m_defaults.AddCopy(def); }
     void* Committed(int, const void* def, bool copy) override {
         return copy ? m_committed.AddCopy(def) : m_committed.Add(def);
     }
@@ -34,11 +39,15 @@ class RecordsSink : public RowSink {
 };
 
 // A new table's own rows, made at their reset values with the table: read
-// in place, nothing made twice.
+// in place, nothing made twice, default rows alike one record.
 class TableSink : public RowSink {
  public:
-    explicit TableSink(IZEBCatalogTable& table) : m_table(table) {}
+    explicit TableSink(StoreTable& table) : m_table(table) {}
     void* Default(int i) override { return m_table.GetDefaultRow(i); }
+    const void* ResetDefault(int i) override { return m_table.PeekDefaultRow(i); }
+    const void* SameDefault(int i, int from, const void*) override {
+        return m_table.ShareDefaultRow(i, from) ? m_table.PeekDefaultRow(i) : nullptr;
+    }
     void* Committed(int i, const void* def, bool copy) override {
         void* rec = m_table.GetCommittedRow(i);
         Json::Value scratch;
@@ -47,14 +56,14 @@ class TableSink : public RowSink {
     }
 
  private:
-    IZEBCatalogTable& m_table;
+    StoreTable& m_table;
 };
 
 // Rows of one table as a device reads them: `count` default rows (stored
 // texts, else `given` defaults, else reset values) and committed rows
 // (stored texts read onto their defaults, else the defaults). A default
-// text the same as the row before it is that row's record again, copied
-// rather than read anew: the default rows of a table are mostly alike.
+// text the same as the row before it is that row's record again, shared or
+// copied rather than read anew: the default rows of a table are mostly alike.
 bool ReadInto(RowSink& sink, const IZEBCatalogEntry& entry, int count, const Stored* stored, const Json::Value* given,
               const std::string& file, ZEBStoreError* error) {
     const std::string name = std::string(entry.Name());
@@ -62,14 +71,13 @@ bool ReadInto(RowSink& sink, const IZEBCatalogEntry& entry, int count, const Sto
     const void* lastDef = nullptr;
     for (int i = 0; i < count; ++i) {
         const size_t r = static_cast<size_t>(i);
-        void* def = sink.Default(i);
-        if (def == nullptr) return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+        const void* def = nullptr;
         Json::Value json;
         bool have = false;
         if (stored != nullptr && r < stored->rows[kDefault].size() && !stored->rows[kDefault][r].empty()) {
             const std::string& text = stored->rows[kDefault][r];
             if (lastText != nullptr && *lastText == text) {
-                if (!entry.Copy(def, lastDef)) return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+                def = sink.SameDefault(i, i - 1, lastDef);
             } else {
                 if (!ParseStored(text, json) || !(json.isObject() || json.isArray()))
                     return Fail(error, ZEBSTORE_DAMAGED,
@@ -78,13 +86,21 @@ bool ReadInto(RowSink& sink, const IZEBCatalogEntry& entry, int count, const Sto
                 have = true;
             }
             lastText = &text;
-            lastDef = def;
         } else if (given != nullptr && given->isArray() && r < given->size()) {
             json = (*given)[static_cast<Json::ArrayIndex>(i)];
             have = true;
+            lastText = nullptr;
+        } else {
+            def = sink.ResetDefault(i);
+            lastText = nullptr;
         }
-        if (have && !entry.Exchange(json, def, 1, nullptr))
-            return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+        if (have) {
+            void* fresh = sink.Default(i);
+            if (fresh != nullptr && !entry.Exchange(json, fresh, 1, nullptr)) fresh = nullptr;
+            def = fresh;
+        }
+        if (def == nullptr) return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
+        lastDef = def;
 
         if (stored != nullptr && r < stored->rows[kCommitted].size() && !stored->rows[kCommitted][r].empty()) {
             Json::Value row;
@@ -109,15 +125,11 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
     return ReadInto(sink, entry, count, stored, given, file, error);
 }
 
-bool ReadRowsInto(IZEBCatalogTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
+bool ReadRowsInto(StoreTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
                   ZEBStoreError* error) {
+    // The working rows are the committed ones until someone asks for them.
     TableSink sink(table);
-    if (!ReadInto(sink, table.Entry(), table.GetCount(), stored, given, file, error)) return false;
-    // The working rows start as the committed ones.
-    for (int i = 0; i < table.GetCount(); ++i)
-        if (!table.Entry().Copy(table.GetRow(i), table.GetCommittedRow(i)))
-            return Fail(error, ZEBSTORE_NO_MEMORY, file + ": out of memory");
-    return true;
+    return ReadInto(sink, table.Entry(), table.GetCount(), stored, given, file, error);
 }
 
 // Change marks of new committed rows against a table's, as a commit gives

@@ -111,6 +111,8 @@ class Records {
         Keep(rec);
         return rec;
     }
+    // `n` null records: a table's working rows not made yet, for SwapRows.
+    void AddUnmade(size_t n) { m_recs.resize(m_recs.size() + n, nullptr); }
     void** Data() { return m_recs.data(); }
     void* At(size_t i) const { return m_recs[i]; }
     size_t Size() const { return m_recs.size(); }
@@ -309,6 +311,7 @@ class StoreTable : public IZEBCatalogTable {
     using IZEBCatalogTable::HoldKept;
     using IZEBCatalogTable::Notify;
     using IZEBCatalogTable::RestoreKept;
+    using IZEBCatalogTable::ShareDefaultRow;
     using IZEBCatalogTable::SwapRows;
     using IZEBCatalogTable::TableLock;
 
@@ -400,14 +403,14 @@ class StoreTable : public IZEBCatalogTable {
         const u8* first = static_cast<const u8*>(std::memchr(changed, 1, marks));
         if (first == nullptr) {
             for (int i = 0; i < count; ++i)
-                if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), GetDefaultRow(i), why))
+                if (!m_store.WriteRow(entry, id, kCommitted, i, GetCommittedRow(i), PeekDefaultRow(i), why))
                     return false;
             return true;
         }
         for (const u8* at = first; at != nullptr;) {
             const int i = static_cast<int>(at - changed);
             void* rec = GetCommittedRow(i);
-            const void* def = GetDefaultRow(i);
+            const void* def = PeekDefaultRow(i);
             Json::Value checked;
             const bool have = TakeCheckedLossless(i, rec, def, checked);
             if (!m_store.WriteRow(entry, id, kCommitted, i, rec, def, why, have ? &checked : nullptr)) return false;
@@ -433,7 +436,7 @@ bool ReadRows(const IZEBCatalogEntry& entry, int count, const Stored* stored, co
               Records& committed, Records& defaults, const std::string& file, ZEBStoreError* error);
 // The same read into the rows of a table not yet handed out (at their reset
 // values, as the table made them), its working rows then as its committed.
-bool ReadRowsInto(IZEBCatalogTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
+bool ReadRowsInto(StoreTable& table, const Stored* stored, const Json::Value* given, const std::string& file,
                   ZEBStoreError* error);
 bool Marks(StoreTable& table, Records& committed, int used, std::vector<u8>& marks);
 

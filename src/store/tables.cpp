@@ -13,17 +13,19 @@ using namespace zebstore;
 
 namespace {
 
-// The texts read for a large table are garbage once its records are made;
-// the C library keeps such memory for the process unless told to give it
-// back, and a service that attaches a large store at start-up would carry
-// it for good.
-void ReleaseReadMemory(Stored& stored) {
+// The texts read for a large table are garbage once its records are made,
+// and so are the pages SQLite kept in its cache on the way; the C library
+// keeps such memory for the process unless told to give it back, and a
+// service that attaches a large store at start-up would carry it for good.
+void ReleaseReadMemory(Stored& stored, sqlite3* db) {
     size_t bytes = 0;
     for (const std::vector<std::string>& kind : stored.rows)
         for (const std::string& text : kind) bytes += text.size();
     stored = Stored();
+    if (bytes < (16u << 20)) return;
+    sqlite3_db_release_memory(db);
 #ifdef __GLIBC__
-    if (bytes >= (16u << 20)) malloc_trim(0);
+    malloc_trim(0);
 #endif
 }
 
@@ -77,7 +79,8 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
             std::vector<void*> committed(static_cast<size_t>(rows)), defs(static_cast<size_t>(rows));
             for (int i = 0; i < rows; ++i) {
                 committed[static_cast<size_t>(i)] = table->GetCommittedRow(i);
-                defs[static_cast<size_t>(i)] = table->GetDefaultRow(i);
+                // Written only: a shared default row stays shared.
+                defs[static_cast<size_t>(i)] = const_cast<void*>(table->PeekDefaultRow(i));
             }
             if (!s.Begin(error)) return nullptr;
             if (!s.WriteWhole(entry, key.id, rows, used, defused, committed.data(), defs.data(), error)) {
@@ -88,7 +91,7 @@ IZEBCatalogTable* IZEBStore::Attach(const IZEBCatalogEntry& entry, unsigned int 
         }
         IZEBCatalogTable* out = table.get();
         s.tables.emplace(key, std::move(table));
-        ReleaseReadMemory(stored);
+        ReleaseReadMemory(stored, s.db);
         return out;
     } catch (...) {
         m_impl->Rollback();

@@ -2,6 +2,7 @@
 // The ready-made table of a catalogue entry: rows made, copied, compared and
 // exchanged through the entry, commits told to a listener, and the previous
 // committed rows kept until a commit has been stored.
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -11,10 +12,20 @@
 IZEBCatalogTableListener::~IZEBCatalogTableListener() = default;
 
 struct IZEBCatalogTable::Rows {
+    // A working row is made when someone first asks for it or changes it;
+    // until then (null) it is its committed row, so a large table read and
+    // left alone costs two records a row, not three.
     std::vector<void*> work;
     std::vector<void*> committed;
+    // Default rows alike are one record, kept in `shared` (released with
+    // the table), until one is asked for to be changed: then that row is
+    // given a record of its own. Row i's default is shared while it is
+    // shared[shareOf[i]]; shared[0] holds the built-in reset values.
     std::vector<void*> defaults;
-    // The committed row each commit replaced, until the commit is stored.
+    std::vector<void*> shared;
+    std::vector<uint32_t> shareOf;
+    // The committed row each commit replaced, until the commit is stored;
+    // sized with the first commit that replaces one.
     std::vector<void*> kept;
     std::vector<unsigned char> lost;  // 1: the working row lost a value to a memory failure
     bool valid = false;
@@ -63,31 +74,29 @@ IZEBCatalogTable::IZEBCatalogTable(const IZEBCatalogEntry& entry, unsigned int i
         const size_t n = static_cast<size_t>(GetCount());
         m_rows->work.assign(n, nullptr);
         m_rows->committed.assign(n, nullptr);
-        m_rows->defaults.assign(n, nullptr);
-        m_rows->kept.assign(n, nullptr);
         m_rows->lost.assign(n, 0);
+        m_rows->shareOf.assign(n, 0);
+        m_rows->shared.reserve(1);
     } catch (...) {
         return;
     }
-    // Every row starts at the same reset values: the first record is reset,
-    // the others are copies of it, which costs far less on a large table.
-    const void* reset = nullptr;
-    for (size_t i = 0; i < m_rows->work.size(); ++i) {
-        void* sets[3] = {nullptr, nullptr, nullptr};
-        for (void*& rec : sets) {
-            rec = entry.Create();
-            Json::Value scratch;
-            if (rec == nullptr ||
-                !(reset != nullptr ? entry.Copy(rec, reset) : entry.Exchange(scratch, rec, 3, nullptr))) {
-                for (void* r : sets) entry.Destroy(r);
-                return;
-            }
-            if (reset == nullptr) reset = rec;
-        }
-        m_rows->work[i] = sets[0];
-        m_rows->committed[i] = sets[1];
-        m_rows->defaults[i] = sets[2];
+    // Every row starts at the same reset values: one record is reset, the
+    // default rows share it and the committed rows are copies of it, which
+    // costs far less on a large table.
+    void* reset = entry.Create();
+    Json::Value scratch;
+    if (reset == nullptr || !entry.Exchange(scratch, reset, 3, nullptr)) {
+        entry.Destroy(reset);
+        return;
     }
+    m_rows->shared.push_back(reset);  // reserved: cannot throw
+    try {
+        m_rows->defaults.assign(m_rows->work.size(), reset);
+    } catch (...) {
+        return;
+    }
+    for (void*& rec : m_rows->committed)
+        if ((rec = CopyOf(entry, reset)) == nullptr) return;
     m_rows->valid = true;
 }
 
@@ -95,7 +104,9 @@ IZEBCatalogTable::~IZEBCatalogTable() {
     if (m_rows == nullptr) return;
     DestroyAll(*m_entry, m_rows->work);
     DestroyAll(*m_entry, m_rows->committed);
-    DestroyAll(*m_entry, m_rows->defaults);
+    for (size_t i = 0; i < m_rows->defaults.size(); ++i)
+        if (OwnDefault(i)) m_entry->Destroy(m_rows->defaults[i]);
+    DestroyAll(*m_entry, m_rows->shared);
     DestroyAll(*m_entry, m_rows->kept);
     m_entry->Destroy(m_rows->checkedRecord);
     delete m_rows;
@@ -110,11 +121,65 @@ void IZEBCatalogTable::SetListener(IZEBCatalogTableListener* listener) {
 }
 
 void* IZEBCatalogTable::GetRow(int index) {
-    return IsValid() && InRange(index, GetCount()) ? m_rows->work[static_cast<size_t>(index)] : nullptr;
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    // The caller may write into the row: it becomes a record of its own.
+    // Under the lock, so that two callers asking at once get the same one.
+    CJXGuard guard(s_mutex);
+    return MakeWorkRow(static_cast<size_t>(index));
+}
+
+// The working row `i`, made from its committed row if it was not yet; null
+// when memory ran out. Under the table lock.
+void* IZEBCatalogTable::MakeWorkRow(size_t i) {
+    if (m_rows->work[i] == nullptr) m_rows->work[i] = CopyOf(*m_entry, m_rows->committed[i]);
+    return m_rows->work[i];
 }
 
 void* IZEBCatalogTable::GetDefaultRow(int index) {
-    return IsValid() && InRange(index, GetCount()) ? m_rows->defaults[static_cast<size_t>(index)] : nullptr;
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    CJXGuard guard(s_mutex);  // as GetRow
+    return MakeOwnDefault(static_cast<size_t>(index));
+}
+
+const void* IZEBCatalogTable::PeekDefaultRow(int index) {
+    if (!IsValid() || !InRange(index, GetCount())) return nullptr;
+    CJXGuard guard(s_mutex);  // GetDefaultRow may be changing it
+    return m_rows->defaults[static_cast<size_t>(index)];
+}
+
+// Whether default row `i` is a record of its own rather than one shared.
+bool IZEBCatalogTable::OwnDefault(size_t i) const {
+    void* rec = m_rows->defaults[i];
+    return rec != nullptr && !(m_rows->shareOf[i] < m_rows->shared.size() && rec == m_rows->shared[m_rows->shareOf[i]]);
+}
+
+// Default row `i` as a record of its own, a copy of the shared one if it was
+// shared; null when memory ran out. Under the table lock.
+void* IZEBCatalogTable::MakeOwnDefault(size_t i) {
+    if (!OwnDefault(i)) {
+        void* own = CopyOf(*m_entry, m_rows->defaults[i]);
+        if (own == nullptr) return nullptr;
+        m_rows->defaults[i] = own;
+    }
+    return m_rows->defaults[i];
+}
+
+bool IZEBCatalogTable::ShareDefaultRow(int index, int from) {
+    if (!IsValid() || !InRange(index, Count) || !InRange(from, Count)) return false;
+    const size_t i = static_cast<size_t>(index), f = static_cast<size_t>(from);
+    if (i == f) return true;
+    if (OwnDefault(f)) {
+        try {
+            m_rows->shared.push_back(m_rows->defaults[f]);
+        } catch (...) {
+            return false;
+        }
+        m_rows->shareOf[f] = static_cast<uint32_t>(m_rows->shared.size() - 1);
+    }
+    if (OwnDefault(i)) m_entry->Destroy(m_rows->defaults[i]);
+    m_rows->defaults[i] = m_rows->defaults[f];
+    m_rows->shareOf[i] = m_rows->shareOf[f];
+    return true;
 }
 
 void* IZEBCatalogTable::GetCommittedRow(int index) {
@@ -155,12 +220,16 @@ void IZEBCatalogTable::ExchangeRow(Json::Value& json, int index) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
     const int mode = GetState();
+    void* work = m_rows->work[i];
     // A row in use at the last commit and unchanged since passed this check
     // then: a commit of one row of a large table checks that row alone.
     if (mode == 2 && !m_rows->lost[i] && index < CountCommitted &&
-        m_entry->Equals(m_rows->work[i], m_rows->committed[i]))
+        (work == nullptr || m_entry->Equals(work, m_rows->committed[i])))
         return;
-    const bool ok = m_entry->Exchange(json, m_rows->work[i], mode, m_rows->defaults[i]);
+    // Writing a row not made yet writes its committed row; any other mode
+    // needs the row's own record.
+    if (work == nullptr) work = mode == 0 ? m_rows->committed[i] : MakeWorkRow(i);
+    const bool ok = work != nullptr && m_entry->Exchange(json, work, mode, m_rows->defaults[i]);
     if (mode == 1 || mode == 3) {
         m_rows->lost[i] = ok ? 0 : 1;
     } else if (mode == 2 && (!ok || m_rows->lost[i] || !ReadsBack(i))) {
@@ -219,14 +288,18 @@ bool IZEBCatalogTable::TakeCheckedLossless(int index, const void* rec, const voi
 void IZEBCatalogTable::ExchangeDefaultRow(Json::Value& json, int index) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
-    m_entry->Exchange(json, m_rows->defaults[i], GetState(), nullptr);
+    // Writing or checking a shared default row leaves it as it is.
+    const int mode = GetState();
+    void* def = mode == 0 || mode == 2 ? m_rows->defaults[i] : MakeOwnDefault(i);
+    if (def != nullptr) m_entry->Exchange(json, def, mode, nullptr);
 }
 
 void IZEBCatalogTable::UpdateRow(int index, int commit) {
     if (!IsValid() || !InRange(index, Count)) return;
     const size_t i = static_cast<size_t>(index);
     if (!commit) {
-        m_rows->lost[i] = m_entry->Copy(m_rows->work[i], m_rows->committed[i]) ? 0 : 1;
+        // A row not made yet is its committed row already.
+        m_rows->lost[i] = m_rows->work[i] == nullptr || m_entry->Copy(m_rows->work[i], m_rows->committed[i]) ? 0 : 1;
         return;
     }
     if (!m_rows->keptCount) {
@@ -234,8 +307,14 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
         m_rows->keptCountCommitted = CountCommitted;
     }
     // An unchanged row is its committed row already: nothing to copy or keep.
-    if (!m_rows->lost[i] && m_entry->Equals(m_rows->work[i], m_rows->committed[i])) return;
-    void* fresh = CopyOf(*m_entry, m_rows->work[i]);
+    if (!m_rows->lost[i] && (m_rows->work[i] == nullptr || m_entry->Equals(m_rows->work[i], m_rows->committed[i])))
+        return;
+    void* fresh = nullptr;
+    try {
+        if (m_rows->kept.empty()) m_rows->kept.assign(m_rows->committed.size(), nullptr);
+        if (m_rows->work[i] != nullptr) fresh = CopyOf(*m_entry, m_rows->work[i]);
+    } catch (...) {
+    }
     if (fresh == nullptr) {
         m_rows->copyFailed = true;
         return;
@@ -254,7 +333,7 @@ bool IZEBCatalogTable::IsRowUnchanged(int index) {
     // A row that lost a value counts as changed, so that its commit fails
     // validation rather than passing for "nothing to do".
     if (m_rows->lost[i]) return false;
-    return m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
+    return m_rows->work[i] == nullptr || m_entry->Equals(m_rows->work[i], m_rows->committed[i]);
 }
 
 void IZEBCatalogTable::OnCommit(IZEBCFGTable*, int id, int* result, const u8* changed) { Notify(id, result, changed); }
@@ -318,7 +397,14 @@ void IZEBCatalogTable::SwapRows(void** committed, void** work, void** defaults, 
             std::swap(m_rows->work[r], work[i]);
             m_rows->lost[r] = 0;
         }
-        if (defaults != nullptr) std::swap(m_rows->defaults[r], defaults[i]);
+        if (defaults != nullptr) {
+            // A shared default row goes out as null and comes back from
+            // null as it was: the caller never holds a shared record.
+            void* in = defaults[i];
+            defaults[i] = OwnDefault(r) ? m_rows->defaults[r] : nullptr;
+            m_rows->defaults[r] =
+                in != nullptr ? in : m_rows->shared[m_rows->shareOf[r] < m_rows->shared.size() ? m_rows->shareOf[r] : 0];
+        }
     }
     if (countUsed != nullptr) std::swap(CountUsed, *countUsed);
     if (countCommitted != nullptr) std::swap(CountCommitted, *countCommitted);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A commit does what its change needs: one changed row is checked, copied
 // and stored alone, and the rows in use stay right through every kind of
-// commit that changes their number.
+// commit that changes their number; an attached table makes its working
+// rows only when they are asked for.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "ZEBConfig.h"
 #include "ZEBStore.h"
@@ -145,4 +148,115 @@ TEST(StoreCost, TheRowsInUseStayRightThroughBatchesSingleCommitsAndImports) {
     }
     StoredRows(path, header);
     EXPECT_EQ(header, "4,4,4");
+}
+
+// The working rows of an attached table are made only when asked for, and
+// its default rows alike are one record until one is written through; rows
+// made and not made mix through a commit undone, a revert, an import, a
+// factory reset and callers on two threads at once.
+TEST(StoreCost, RowsNotAskedForServeAsTheirCommittedOrSharedDefaultRows) {
+    TempDir dir;
+    const std::string path = dir.File("s.db");
+    const int kCount = 300, kUsed = 200;
+    {
+        auto store = IZEBStore::Open(path, IZEBStore::Options());
+        ASSERT_TRUE(store);
+        IZEBCatalogTable* table = store->Attach(Eth(), 0, kCount);
+        ASSERT_NE(table, nullptr);
+        Json::Value rows(Json::arrayValue);
+        for (int i = 0; i < kUsed; ++i) rows[i]["Name"] = "eth" + std::to_string(i);
+        table->SetTable(rows);
+        ASSERT_EQ(table->Commit(-1, 0), 0);
+    }
+    auto store = IZEBStore::Open(path, IZEBStore::Options());
+    ASSERT_TRUE(store);
+    IZEBCatalogTable* table = store->Attach(Eth(), 0, 0);
+    IZEBCatalogTable* other = store->Attach(*IZEBCatalog::Find("ZEBCFG_SYS"), 0, 1);
+    ASSERT_TRUE(table && other);
+    Json::Value committed, rows;
+    ASSERT_TRUE(table->GetCommitted(committed));
+    std::string header;
+    const auto stored = StoredRows(path, header);
+
+    table->GetTable(rows);
+    EXPECT_EQ(rows, committed);
+    EXPECT_TRUE(table->Validate(-1));
+    EXPECT_EQ(table->Commit(-1, 0), 0);
+    EXPECT_EQ(StoredRows(path, header), stored) << "nothing changed, nothing stored";
+
+    // More rows in use: those beyond the committed ones are checked too.
+    table->SetCountUsed(kCount);
+    EXPECT_TRUE(table->Validate(-1));
+    table->SetCountUsed(kUsed);
+
+    // A batch that fails puts the committed rows back; the edit stays.
+    ZEBCFG_ETH* five = static_cast<ZEBCFG_ETH*>(table->GetRow(5));
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(std::string(five->Name), "eth5");
+    five->Mode = 7;
+    EXPECT_EQ(table->GetRow(5), five);
+    static_cast<ZEBCFG_SYS*>(other->GetRow(0))->Language = 200;  // out of range: the batch fails
+    EXPECT_FALSE(store->CommitTables({table, other}));
+    EXPECT_EQ(static_cast<ZEBCFG_ETH*>(table->GetCommittedRow(5))->Mode, 5u);
+    EXPECT_EQ(five->Mode, 7u);
+    EXPECT_FALSE(table->IsRowUnchanged(5));
+    EXPECT_TRUE(table->IsRowUnchanged(6));
+    EXPECT_EQ(StoredRows(path, header), stored);
+    table->Update(-1);
+    EXPECT_EQ(table->GetRow(5), five);
+    EXPECT_EQ(five->Mode, 5u);
+    other->Update(-1);
+
+    // Default rows read alike are one record until one is written through.
+    Json::Value defaults;
+    table->GetTableDefault(defaults);
+    ZEBCFG_ETH* seven = static_cast<ZEBCFG_ETH*>(table->GetDefaultRow(7));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(table->GetDefaultRow(7), seven);
+    EXPECT_EQ(table->PeekDefaultRow(7), seven);
+    seven->Mode = 9;
+    EXPECT_EQ(static_cast<const ZEBCFG_ETH*>(table->PeekDefaultRow(6))->Mode, 5u);
+    EXPECT_EQ(static_cast<const ZEBCFG_ETH*>(table->PeekDefaultRow(8))->Mode, 5u);
+    Json::Value one = Json::arrayValue;
+    one[0]["Mode"] = 2;
+    table->SetTableDefault(one);  // reads row 0 alone, in use set to 1
+    table->SetCountUsed(kUsed);
+    Json::Value now;
+    table->GetTableDefault(now);
+    defaults[0]["Mode"] = 2;
+    defaults[7]["Mode"] = 9;
+    EXPECT_EQ(now.toStyledString(), defaults.toStyledString());
+
+    // An import replaces rows made and not made alike.
+    Json::Value profile;
+    ASSERT_TRUE(store->Export(profile));
+    for (Json::Value& t : profile["tables"])
+        if (t["type"] == "ZEBCFG_ETH")
+            for (Json::Value& row : t["rows"]) row["Mode"] = 3;
+    ASSERT_TRUE(store->Import(profile));
+    table->GetTable(rows);
+    ASSERT_EQ(rows.size(), static_cast<unsigned>(kUsed));
+    for (const Json::Value& row : rows) EXPECT_EQ(row["Mode"].asInt(), 3);
+    ASSERT_TRUE(store->Reset(&Eth(), 0));
+    table->GetTableDefault(now);
+    EXPECT_EQ(now[7]["Mode"].asInt(), 5) << "the stored defaults again";
+
+    // Two callers asking for the same rows at once are given the same records.
+    IZEBCatalogTable* again = store->Attach(Eth(), 1, kCount);
+    ASSERT_NE(again, nullptr);
+    std::vector<void*> seen[2];
+    std::vector<std::thread> threads;
+    for (std::vector<void*>& mine : seen)
+        threads.emplace_back([&mine, again] {
+            for (int i = 0; i < kCount; ++i) {
+                mine.push_back(again->GetRow(i));
+                mine.push_back(again->GetDefaultRow(i));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(Eth().Equals(seen[0][2 * static_cast<size_t>(i)], again->GetCommittedRow(i)));
+        EXPECT_NE(seen[0][2 * static_cast<size_t>(i) + 1], i > 0 ? seen[0][2 * static_cast<size_t>(i) - 1] : nullptr);
+    }
 }

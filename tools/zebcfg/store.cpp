@@ -351,7 +351,7 @@ int Set(const Args& a) {
         }
         Json::Value written;
         if (!entry->WriteLossless(written, table->GetCommittedRow(static_cast<int>(i)),
-                                  table->GetDefaultRow(static_cast<int>(i))))
+                                  table->PeekDefaultRow(static_cast<int>(i))))
             return Fail("out of memory");
         // A "$schema" naming the document's schema is no member of the row.
         const std::string skip = rows[i].isObject() && rows[i].isMember("$schema") ? "$schema" : "";

@@ -474,7 +474,7 @@ Tables::Outcome Tables::Apply(Table& t, const Json::Value& input, const std::str
     bool ok = true;
     for (int i = 0; i < used && ok; ++i) {
         Json::Value row;
-        ok = t.entry->WriteLossless(row, table.GetRow(i), table.GetDefaultRow(i));
+        ok = t.entry->WriteLossless(row, table.GetRow(i), table.PeekDefaultRow(i));
         out.rows.append(row);
     }
     table.Update(-1);
@@ -719,7 +719,7 @@ int Tables::WriteRecord(const std::string& type, int row, const void* rec) {
     Json::Value rows;
     Json::Value one;
     if (!table.GetCommitted(rows) ||
-        !t->entry->WriteLossless(one, const_cast<void*>(rec), table.GetDefaultRow(row)))
+        !t->entry->WriteLossless(one, const_cast<void*>(rec), table.PeekDefaultRow(row)))
         return kNoMemory;
     rows[row] = one;
     table.SetTable(rows);
