@@ -27,6 +27,7 @@ struct IZEBCatalogTable::Rows {
     // The committed row each commit replaced, until the commit is stored;
     // sized with the first commit that replaces one.
     std::vector<void*> kept;
+    std::vector<size_t> keptRows;  // the rows kept holds, so that a commit of one row costs one
     std::vector<unsigned char> lost;  // 1: the working row lost a value to a memory failure
     bool valid = false;
     bool hold = false;       // keep the replaced rows after StoreRows too
@@ -312,6 +313,7 @@ void IZEBCatalogTable::UpdateRow(int index, int commit) {
     void* fresh = nullptr;
     try {
         if (m_rows->kept.empty()) m_rows->kept.assign(m_rows->committed.size(), nullptr);
+        if (m_rows->kept[i] == nullptr) m_rows->keptRows.push_back(i);
         if (m_rows->work[i] != nullptr) fresh = CopyOf(*m_entry, m_rows->work[i]);
     } catch (...) {
     }
@@ -370,19 +372,24 @@ void IZEBCatalogTable::HoldKept(bool hold) {
 
 void IZEBCatalogTable::RestoreKept() {
     if (!IsValid()) return;
-    for (size_t i = 0; i < m_rows->kept.size(); ++i) {
+    for (size_t i : m_rows->keptRows) {
         if (m_rows->kept[i] == nullptr) continue;
         m_entry->Destroy(m_rows->committed[i]);
         m_rows->committed[i] = m_rows->kept[i];
         m_rows->kept[i] = nullptr;
     }
+    m_rows->keptRows.clear();
     if (m_rows->keptCount) CountCommitted = m_rows->keptCountCommitted;
     m_rows->keptCount = false;
 }
 
 void IZEBCatalogTable::DropKept() {
     if (!IsValid()) return;
-    DestroyAll(*m_entry, m_rows->kept);
+    for (size_t i : m_rows->keptRows) {
+        m_entry->Destroy(m_rows->kept[i]);
+        m_rows->kept[i] = nullptr;
+    }
+    m_rows->keptRows.clear();
     m_rows->keptCount = false;
 }
 
