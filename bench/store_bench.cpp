@@ -31,6 +31,9 @@
 // Every store benchmark waits on the disk, so each measures real time. The
 // files lie in TMPDIR (default /tmp). bench/compare prints the ratios.
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -346,6 +349,12 @@ void CommitRowAt(benchmark::State& state, int rows, bool whole) {
     RowEdits edits;
     const int row = rows / 2;
     if (!table || !MakeRowEdits(*table, row, edits)) return state.SkipWithError("cannot make the store");
+#ifdef __GLIBC__
+    // Reading the whole table's JSON left millions of small blocks free: the
+    // C library gathers them at its next large request, which would charge
+    // the first commit tens of milliseconds of the setting up. Gathered now.
+    malloc_trim(0);
+#endif
     int i = 0;
     for (auto _ : state) {
         Json::Value json = edits.rows[i ^= 1];
