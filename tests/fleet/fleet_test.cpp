@@ -95,9 +95,13 @@ class Etcd3 {
             m_pid[i] = -1;
         }
     }
-    // Until the cluster answers a read (a leader is elected).
+    // Until the cluster answers a read (a leader is elected). Bounded by
+    // time, not by a count of tries: on a loaded 2-core machine three
+    // members starting at once can take many seconds to elect a leader,
+    // and each try then waits for its own timeouts.
     bool Ready() {
-        for (int t = 0; t < 200; ++t) {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
             if (Shell(std::string(ZEBFLEET_PROGRAM) + " --etcd " + Endpoints() + " status").first == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -437,14 +441,10 @@ TEST_F(FleetTest, ConvergesThroughAMemberLossAndCatchesUpAfterQuorumReturns) {
     for (int i = 0; i < kAgents; ++i) EXPECT_EQ(Hostname(i), "two");
     m_etcd->Start(0);
     m_etcd->Start(1);
-    bool back = false;
-    for (int t = 0; t < 300 && !back; ++t) {
-        auto st = Status();
-        back = st.size() == static_cast<std::size_t>(kAgents) &&
+    EXPECT_TRUE(Eventually(60, [&](auto st) {
+        return st.size() == static_cast<std::size_t>(kAgents) &&
                std::all_of(st.begin(), st.end(), [](auto& kv) { return kv.second["state"].asString() == "applied"; });
-        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(back);
+    }));
     // And a new rollout reaches them all.
     Profile("three", R"({"hostname":"three"})");
     ASSERT_EQ(Shell(m_fleet + " group set g three").first, 0);
