@@ -3,7 +3,10 @@
 // libcurl: ranges, puts, transactions that compare revisions, leases and a
 // streaming watch. Keys and values are bytes (the gateway's Base64 is done
 // here). Requests go to the first endpoint that answers; a failed one is
-// tried last next time.
+// tried last next time. Members are asked to serve only while they have a
+// leader, so one cut off from quorum refuses at once (and ends a watch)
+// instead of holding the request; while every member refuses, a request
+// goes round them again until its timeout has passed.
 //
 // etcd's JSON gateway rather than gRPC: Debian has no C++ gRPC stubs of
 // etcd's API, and the gateway needs nothing beyond the HTTP client the
