@@ -122,7 +122,7 @@ void Etcd::SetError(const std::string& e) {
     m_error = e;
 }
 
-bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& answer) {
+bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& answer, bool* unsure) {
     const std::string text = Compact(body);
     std::size_t first;
     {
@@ -184,8 +184,11 @@ bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& a
                     answer.swap(v);
                     return false;
                 }
+                // Refused for want of a leader: not carried out. Anything else may have been.
+                if (unsure != nullptr && msg.find("no leader") == std::string::npos) *unsure = true;
             } else {
                 last = m_endpoints[i] + ": " + (rc != CURLE_OK ? curl_easy_strerror(rc) : "not a JSON answer");
+                if (unsure != nullptr && rc != CURLE_COULDNT_CONNECT) *unsure = true;
             }
             // A member that failed is tried last next time, even when no member answers now.
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -245,9 +248,34 @@ bool Etcd::Txn(const std::vector<Compare>& compares, const std::vector<Op>& ops,
         body["success"].append(j);
     }
     Json::Value a;
-    if (!Post("/v3/kv/txn", body, a)) return false;
+    bool unsure = false;
+    if (!Post("/v3/kv/txn", body, a, &unsure)) return false;
     succeeded = a["succeeded"].asBool();
-    if (revisionOut != nullptr) *revisionOut = Int(a["header"]["revision"]);
+    std::int64_t revision = Int(a["header"]["revision"]);
+    if (!succeeded && unsure) {
+        // The first sending may have landed, and the second then found its
+        // comparisons changed by it: see whether the puts hold.
+        std::int64_t landed = -1;
+        bool puts = false;
+        for (const Op& o : ops) {
+            if (o.kind != Op::kPut) continue;
+            std::vector<KeyValue> kvs;
+            std::int64_t now = 0;
+            if (!Range(o.key, false, kvs, now)) return false;
+            if (kvs.empty() || kvs[0].value != o.value || (landed >= 0 && kvs[0].modRevision != landed)) {
+                landed = -1;
+                puts = false;
+                break;
+            }
+            landed = kvs[0].modRevision;
+            puts = true;
+        }
+        if (puts) {
+            succeeded = true;
+            revision = landed;
+        }
+    }
+    if (revisionOut != nullptr) *revisionOut = revision;
     return true;
 }
 
