@@ -6,15 +6,25 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace zebfleet {
 
 namespace {
 
 std::once_flag g_curl;
+
+// Asks a member to refuse, at once, what it cannot serve for want of a
+// leader (a member cut off from quorum, or one in an election), and to end
+// a watch once it has had no leader for three election timeouts. Without
+// it such a member would hold reads until they time out and keep watches
+// open and silent. etcd's gateway passes "Grpc-Metadata-" headers on as
+// gRPC metadata; "hasleader" is the key etcd's own client sends.
+const char* const kRequireLeader = "Grpc-Metadata-hasleader: true";
 
 std::string B64(const std::string& bytes) {
     if (bytes.empty()) return "";
@@ -112,7 +122,7 @@ void Etcd::SetError(const std::string& e) {
     m_error = e;
 }
 
-bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& answer) {
+bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& answer, bool* unsure) {
     const std::string text = Compact(body);
     std::size_t first;
     {
@@ -120,51 +130,72 @@ bool Etcd::Post(const std::string& path, const Json::Value& body, Json::Value& a
         first = m_first;
     }
     std::string last = "no etcd endpoint given";
-    for (std::size_t k = 0; k < m_endpoints.size(); ++k) {
-        const std::size_t i = (first + k) % m_endpoints.size();
-        const std::string url = m_endpoints[i] + path;
-        CURL* h = curl_easy_init();
-        if (h == nullptr) break;
-        std::string out;
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, text.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size()));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_timeoutMs < 2000 ? m_timeoutMs : 2000L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_timeoutMs);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
-        const CURLcode rc = curl_easy_perform(h);
-        long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(h);
-        Json::Value v;
-        if (rc == CURLE_OK && ParseText(out, v) && v.isObject()) {
-            if (status == 200 && !v.isMember("error") && !v.isMember("code")) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_first = i;
-                answer.swap(v);
-                return true;
-            }
-            const std::string msg = v["message"].isString() ? v["message"].asString()
-                                    : v["error"].isString() ? v["error"].asString()
-                                                            : "HTTP " + std::to_string(status);
-            // A member without a leader (no quorum) says so; another may do better.
-            last = m_endpoints[i] + ": " + msg;
-            if (status != 200 && msg.find("leader") == std::string::npos && msg.find("timed out") == std::string::npos &&
-                msg.find("unavailable") == std::string::npos) {
-                // An answer about the request itself: the same from every member.
-                SetError(last);
-                answer.swap(v);
+    // Each member in turn, each with the whole timeout. When every member
+    // refused at once (down, or without a leader while they elect one),
+    // another round a little later, until the timeout has passed: a request
+    // waits out an election rather than failing in its first instant.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    for (long pause = 50; !m_endpoints.empty(); pause *= 2) {
+        for (std::size_t k = 0; k < m_endpoints.size(); ++k) {
+            const std::size_t i = (first + k) % m_endpoints.size();
+            const std::string url = m_endpoints[i] + path;
+            CURL* h = curl_easy_init();
+            if (h == nullptr) {
+                SetError("out of memory");
                 return false;
             }
-            continue;
+            std::string out;
+            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+            headers = curl_slist_append(headers, kRequireLeader);
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, text.c_str());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size()));
+            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_timeoutMs < 2000 ? m_timeoutMs : 2000L);
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_timeoutMs);
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
+            const CURLcode rc = curl_easy_perform(h);
+            long status = 0;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(h);
+            Json::Value v;
+            if (rc == CURLE_OK && ParseText(out, v) && v.isObject()) {
+                if (status == 200 && !v.isMember("error") && !v.isMember("code")) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_first = i;
+                    answer.swap(v);
+                    return true;
+                }
+                const std::string msg = v["message"].isString() ? v["message"].asString()
+                                        : v["error"].isString() ? v["error"].asString()
+                                                                : "HTTP " + std::to_string(status);
+                // A member without a leader (no quorum, or an election) says so at
+                // once; another may do better.
+                last = m_endpoints[i] + ": " + msg;
+                if (status != 200 && msg.find("leader") == std::string::npos && msg.find("timed out") == std::string::npos &&
+                    msg.find("unavailable") == std::string::npos) {
+                    // An answer about the request itself: the same from every member.
+                    SetError(last);
+                    answer.swap(v);
+                    return false;
+                }
+                // Refused for want of a leader: not carried out. Anything else may have been.
+                if (unsure != nullptr && msg.find("no leader") == std::string::npos) *unsure = true;
+            } else {
+                last = m_endpoints[i] + ": " + (rc != CURLE_OK ? curl_easy_strerror(rc) : "not a JSON answer");
+                if (unsure != nullptr && rc != CURLE_COULDNT_CONNECT) *unsure = true;
+            }
+            // A member that failed is tried last next time, even when no member answers now.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_first == i) m_first = (i + 1) % m_endpoints.size();
         }
-        last = m_endpoints[i] + ": " + (rc != CURLE_OK ? curl_easy_strerror(rc) : "not a JSON answer");
+        if (Clock::now() + std::chrono::milliseconds(pause) >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     SetError(last);
     return false;
@@ -217,9 +248,34 @@ bool Etcd::Txn(const std::vector<Compare>& compares, const std::vector<Op>& ops,
         body["success"].append(j);
     }
     Json::Value a;
-    if (!Post("/v3/kv/txn", body, a)) return false;
+    bool unsure = false;
+    if (!Post("/v3/kv/txn", body, a, &unsure)) return false;
     succeeded = a["succeeded"].asBool();
-    if (revisionOut != nullptr) *revisionOut = Int(a["header"]["revision"]);
+    std::int64_t revision = Int(a["header"]["revision"]);
+    if (!succeeded && unsure) {
+        // The first sending may have landed, and the second then found its
+        // comparisons changed by it: see whether the puts hold.
+        std::int64_t landed = -1;
+        bool puts = false;
+        for (const Op& o : ops) {
+            if (o.kind != Op::kPut) continue;
+            std::vector<KeyValue> kvs;
+            std::int64_t now = 0;
+            if (!Range(o.key, false, kvs, now)) return false;
+            if (kvs.empty() || kvs[0].value != o.value || (landed >= 0 && kvs[0].modRevision != landed)) {
+                landed = -1;
+                puts = false;
+                break;
+            }
+            landed = kvs[0].modRevision;
+            puts = true;
+        }
+        if (puts) {
+            succeeded = true;
+            revision = landed;
+        }
+    }
+    if (revisionOut != nullptr) *revisionOut = revision;
     return true;
 }
 
@@ -328,6 +384,7 @@ bool Etcd::Watch(const std::string& prefix, bool prefixed, std::int64_t startRev
         w.onEvents = &onEvents;
         w.stop = &stop;
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+        headers = curl_slist_append(headers, kRequireLeader);
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);

@@ -3,7 +3,10 @@
 // libcurl: ranges, puts, transactions that compare revisions, leases and a
 // streaming watch. Keys and values are bytes (the gateway's Base64 is done
 // here). Requests go to the first endpoint that answers; a failed one is
-// tried last next time.
+// tried last next time. Members are asked to serve only while they have a
+// leader, so one cut off from quorum refuses at once (and ends a watch)
+// instead of holding the request; while every member refuses, a request
+// goes round them again until its timeout has passed.
 //
 // etcd's JSON gateway rather than gRPC: Debian has no C++ gRPC stubs of
 // etcd's API, and the gateway needs nothing beyond the HTTP client the
@@ -58,7 +61,10 @@ class Etcd {
                std::int64_t revision = 0);
     bool Put(const std::string& key, const std::string& value, std::int64_t lease = 0);
     // The success branch runs when every comparison holds; `succeeded` says
-    // which. False only when etcd could not be asked.
+    // which. False only when etcd could not be asked. When a first sending
+    // may have been carried out unseen and the comparisons then fail, the
+    // transaction counts as succeeded if every key it puts holds its value
+    // from one revision (its own, landed the first time).
     bool Txn(const std::vector<Compare>& compares, const std::vector<Op>& ops, bool& succeeded,
              std::int64_t* revisionOut = nullptr);
     bool LeaseGrant(std::int64_t ttlSeconds, std::int64_t& id);
@@ -81,7 +87,10 @@ class Etcd {
                const std::function<bool()>& stop, std::int64_t& compacted);
 
  private:
-    bool Post(const std::string& path, const Json::Value& body, Json::Value& answer);
+    // `unsure`, when given, is set when an attempt failed after the member
+    // may have carried the request out (a timeout, a leader lost meanwhile),
+    // so that the answer of a later attempt may be to a second sending.
+    bool Post(const std::string& path, const Json::Value& body, Json::Value& answer, bool* unsure = nullptr);
     void SetError(const std::string& e);
 
     std::vector<std::string> m_endpoints;

@@ -54,6 +54,7 @@ class Etcd3 {
         for (int i = 0; i < 3; ++i) Start(i, true);
     }
     ~Etcd3() {
+        Rejoin();
         for (int i = 0; i < 3; ++i) Kill(i);
     }
     std::string Endpoints() const {
@@ -76,6 +77,8 @@ class Etcd3 {
             Url(i) + (m_extra.empty() ? "" : ",http://" + m_extra + ":" + std::to_string(m_client[i]));
         m_pid[i] = ::fork();
         if (m_pid[i] == 0) {
+            // A group of its own, by which Isolate() tells its packets apart.
+            if (::getuid() == 0 && ::setgid(Gid(i)) != 0) ::_exit(126);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -95,9 +98,31 @@ class Etcd3 {
             m_pid[i] = -1;
         }
     }
-    // Until the cluster answers a read (a leader is elected).
+    // Cuts member `i` off from the other members with nftables (root only),
+    // while clients still reach it: it loses its leader but stays up.
+    bool Isolate(int i) {
+        const std::string t = "inet zebfleetm" + std::to_string(::getpid());
+        std::string rules = "nft add table " + t + " && nft add chain " + t +
+                            " out '{ type filter hook output priority 0; }' && nft add rule " + t +
+                            " out tcp dport " + std::to_string(m_peer[i]) + " drop";
+        for (int k = 0; k < 3; ++k)
+            if (k != i)
+                rules += " && nft add rule " + t + " out meta skgid " + std::to_string(Gid(i)) + " tcp dport " +
+                         std::to_string(m_peer[k]) + " drop";
+        m_isolated = Shell(rules).first == 0;
+        return m_isolated;
+    }
+    void Rejoin() {
+        if (m_isolated) Shell("nft delete table inet zebfleetm" + std::to_string(::getpid()));
+        m_isolated = false;
+    }
+    // Until the cluster answers a read (a leader is elected). Bounded by
+    // time, not by a count of tries: on a loaded 2-core machine three
+    // members starting at once can take many seconds to elect a leader,
+    // and each try then waits for its own timeouts.
     bool Ready() {
-        for (int t = 0; t < 200; ++t) {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
             if (Shell(std::string(ZEBFLEET_PROGRAM) + " --etcd " + Endpoints() + " status").first == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -105,9 +130,12 @@ class Etcd3 {
     }
 
  private:
+    static gid_t Gid(int i) { return static_cast<gid_t>(61000 + i); }
+
     std::string m_dir, m_extra;
     std::vector<int> m_client, m_peer;
     pid_t m_pid[3] = {-1, -1, -1};
+    bool m_isolated = false;
 };
 
 // A network namespace of the test's own, linked to this one by a veth pair:
@@ -437,19 +465,35 @@ TEST_F(FleetTest, ConvergesThroughAMemberLossAndCatchesUpAfterQuorumReturns) {
     for (int i = 0; i < kAgents; ++i) EXPECT_EQ(Hostname(i), "two");
     m_etcd->Start(0);
     m_etcd->Start(1);
-    bool back = false;
-    for (int t = 0; t < 300 && !back; ++t) {
-        auto st = Status();
-        back = st.size() == static_cast<std::size_t>(kAgents) &&
+    EXPECT_TRUE(Eventually(60, [&](auto st) {
+        return st.size() == static_cast<std::size_t>(kAgents) &&
                std::all_of(st.begin(), st.end(), [](auto& kv) { return kv.second["state"].asString() == "applied"; });
-        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(back);
+    }));
     // And a new rollout reaches them all.
     Profile("three", R"({"hostname":"three"})");
     ASSERT_EQ(Shell(m_fleet + " group set g three").first, 0);
     r = Shell(m_fleet + " rollout g --timeout 60");
     EXPECT_EQ(r.first, 0) << r.second;
+}
+
+// A member alive but cut off from the others keeps no agent: it ends their
+// watches once it has no leader, and they move to a member with quorum well
+// before the 20 s after which a quiet watch is made again anyway. zebfleet
+// asks that member first too: a transaction it took and never answered is
+// sent again to another, which must not be taken for another operator's.
+TEST_F(FleetTest, AgentsLeaveAMemberCutOffFromQuorum) {
+    if (::geteuid() != 0 || Shell("command -v nft").first != 0) GTEST_SKIP() << "cutting a member off needs root and nft";
+    const int kAgents = 3;
+    StartAgents(kAgents);  // each watches the first member
+    Profile("one", R"({"hostname":"one"})");
+    Group("g", kAgents, "one");
+    ASSERT_EQ(Shell(m_fleet + " rollout g --timeout 60").first, 0);
+    ASSERT_TRUE(m_etcd->Isolate(0));
+    Profile("two", R"({"hostname":"two"})");
+    ASSERT_EQ(Shell(m_fleet + " group set g two").first, 0);
+    auto r = Shell(m_fleet + " rollout g --timeout 15");
+    EXPECT_EQ(r.first, 0) << r.second;
+    for (int i = 0; i < kAgents; ++i) EXPECT_EQ(Hostname(i), "two") << Id(i);
 }
 
 TEST_F(FleetTest, AnAgentKilledMidApplyHoldsTheOldOrTheNewRevision) {

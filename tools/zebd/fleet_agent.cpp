@@ -64,6 +64,14 @@ struct FleetAgent::Impl {
     std::string applied;  // the revision the store holds
     std::map<std::string, std::string> managed;  // type -> ETag of the table as applied
     bool drift = false;
+    bool importing = false;  // the agent's own import is under way: its commits are no drift
+
+    // One write of the status or the rows at a time, its text made once its
+    // turn has come. The apply, the keeper and the drift watcher all report;
+    // without this an older text could land after a newer one and stay in
+    // etcd with nothing left to mend it (the device would look stuck in
+    // "applying" to a rollout until its next change).
+    std::mutex reportMutex;
 
     std::thread main, keeper, drifter;
 
@@ -106,12 +114,15 @@ struct FleetAgent::Impl {
     }
 
     // Puts the status under the lease (later, by the keeper, when etcd
-    // cannot be reached now or there is no lease).
-    void Report() {
+    // cannot be reached now or there is no lease). `onlyIfDirty`: nothing
+    // when another thread has put the newest status meanwhile.
+    void Report(bool onlyIfDirty = false) {
+        std::lock_guard<std::mutex> turn(reportMutex);
         std::string text;
         std::int64_t l;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (onlyIfDirty && !statusDirty) return;
             status["time"] = static_cast<Json::Int64>(Now());
             status["drift"] = drift;
             text = zebfleet::Canonical(status);
@@ -143,6 +154,7 @@ struct FleetAgent::Impl {
 
     // The rows the device holds of the managed tables, for zebfleet diff.
     void ReportRows() {
+        std::lock_guard<std::mutex> turn(reportMutex);  // rows read and put in turn, the newest last
         std::vector<std::string> types;
         std::int64_t l;
         {
@@ -204,8 +216,16 @@ struct FleetAgent::Impl {
             return true;
         }
         if (applyDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(applyDelayMs));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            importing = true;
+        }
         Tables::Outcome done = tables.Import(eff.profile, false);
         if (done.status != 200) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                importing = false;
+            }
             SetStatus("refused", wanted, done.findings,
                       done.error["error"].isString() ? done.error["error"].asString() : "the import failed");
             return true;
@@ -221,6 +241,7 @@ struct FleetAgent::Impl {
                 if (snap) managed[t["type"].asString()] = snap->etag;
             }
             drift = false;
+            importing = false;
         }
         if (!SaveState()) std::fprintf(stderr, "zebd: fleet: cannot write %s\n", s.stateFile.c_str());
         SetStatus("applied", wanted, done.findings, "");
@@ -295,7 +316,7 @@ struct FleetAgent::Impl {
                 dirty = statusDirty && lease != 0;
             }
             if (dirty) {
-                Report();
+                Report(true);
                 ReportRows();
             }
             Sleep(period);
@@ -317,7 +338,7 @@ struct FleetAgent::Impl {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 auto it = managed.find(type);
-                if (it == managed.end() || drift) continue;
+                if (it == managed.end() || drift || importing) continue;
                 Tables::Table* table = tables.Find(type);
                 auto snap = table != nullptr ? tables.Current(*table) : nullptr;
                 if (snap && snap->etag != it->second) drift = changed = true;
