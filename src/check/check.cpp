@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -799,15 +801,20 @@ std::string NamedType(const Json::Value& input) {
 // Schemas are read only, so threads share them. Throws std::bad_alloc when
 // memory runs out while they are made; the next call tries again.
 const Json::Value& SchemaOf(const IZEBCatalogEntry& entry) {
-    static const std::map<const IZEBCatalogEntry*, Json::Value> schemas = [] {
-        std::map<const IZEBCatalogEntry*, Json::Value> all;
-        for (const IZEBCatalogEntry& e : IZEBCatalog::All())
-            if (!e.Schema(all[&e])) throw std::bad_alloc();
-        return all;
-    }();
+    // Each is made when its record is first checked: a run that checks one
+    // kind of record does not hold the schemas of all the others.
+    static std::mutex mutex;
+    static std::map<const IZEBCatalogEntry*, Json::Value> schemas;  // an entry once made is never changed
+    std::lock_guard<std::mutex> lock(mutex);
     const auto it = schemas.find(&entry);
-    if (it == schemas.end()) throw std::invalid_argument("not a catalogue entry");
-    return it->second;
+    if (it != schemas.end()) return it->second;
+    const IZEBCatalog::Range all = IZEBCatalog::All();
+    const std::less<const IZEBCatalogEntry*> before;
+    if (before(&entry, all.begin()) || !before(&entry, all.end()))
+        throw std::invalid_argument("not a catalogue entry");
+    Json::Value schema;
+    if (!entry.Schema(schema)) throw std::bad_alloc();
+    return schemas.emplace(&entry, std::move(schema)).first->second;
 }
 
 void SetError(std::string* error, const std::string& message) {
