@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace zebcheck {
 
@@ -62,12 +65,15 @@ ptrdiff_t Offset(const Json::Value& v) {
     return v.getOffsetLimit() > v.getOffsetStart() ? v.getOffsetStart() : -1;
 }
 
-std::string TextOf(const Json::Value& v) {
+// The text of `v` where it lies, without a copy; "" for a value that is no text.
+std::string_view TextIn(const Json::Value& v) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!v.getString(&begin, &end)) return std::string();
-    return std::string(begin, end);
+    if (!v.getString(&begin, &end)) return std::string_view();
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
+
+std::string TextOf(const Json::Value& v) { return std::string(TextIn(v)); }
 
 bool EmptyText(const Json::Value& v) {
     const char* begin = nullptr;
@@ -322,8 +328,8 @@ bool SameValue(const Json::Value& a, const Json::Value& b) {
 
 bool IsCut(const Json::Value& in, const Json::Value& out) {
     if (!in.isString() || !out.isString()) return false;
-    const std::string a = TextOf(in);
-    const std::string b = TextOf(out);
+    const std::string_view a = TextIn(in);
+    const std::string_view b = TextIn(out);
     return b.size() < a.size() && a.compare(0, b.size(), b) == 0;
 }
 
@@ -536,7 +542,7 @@ class Checker : public Collector {
         if (!format.isString() || secret) return;
         const std::string name = TextOf(format);
         const char* words = FormatWords(name);
-        if (words == nullptr || MatchesFormat(name, TextOf(in))) return;
+        if (words == nullptr || MatchesFormat(name, TextIn(in))) return;
         Add(at, "format", Show(in, secret) + " is not " + words + "; a device stores it as given", in, Json::Value(),
             secret, Offset(in));
     }
@@ -707,10 +713,40 @@ Json::Value Readable(const Json::Value& input, const Json::Value& schema) {
     return input;
 }
 
+// Whether comparing `input` with `out`, its written form, ever looks at
+// what the record holds (Checker's `kept`): only where a member the record
+// knows was read but left out of the written form, or a nested record wrote
+// nothing. It follows the comparison's walk; `skipTopKey` is skipped there.
+bool LooksAtHeld(const Json::Value& input, const Json::Value& out, const Json::Value& schema,
+                 const std::string& skipTopKey, bool top = true) {
+    if (input.isObject() && (out.isObject() || out.isNull())) {
+        const Json::Value& properties = Member(schema, "properties");
+        for (auto it = input.begin(); it != input.end(); ++it) {
+            const std::string key = it.name();
+            if (top && !skipTopKey.empty() && key == skipTopKey) continue;
+            if (Has(out, key)) {
+                if (LooksAtHeld(*it, Member(out, key), Member(properties, key), skipTopKey, false)) return true;
+            } else if (Has(properties, key) && !EmptyText(*it)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (input.isArray() && out.isArray()) {
+        const Json::ArrayIndex n = std::min(input.size(), out.size());
+        for (Json::ArrayIndex i = 0; i < n; ++i)
+            if (LooksAtHeld(input[i], out[i], ItemSchema(schema, i), skipTopKey, false)) return true;
+    }
+    return false;
+}
+
 // The written form of what reading `input` onto a reset record gives;
-// with `held`, its lossless form too.
+// with `held`, its lossless form too when comparing `input` with the
+// written form looks at it (LooksAtHeld), else null: a second copy of the
+// record's every text costs as much as the written form.
 bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
-                   Json::Value& out, std::string* error, Json::Value* held = nullptr) {
+                   Json::Value& out, std::string* error, Json::Value* held = nullptr,
+                   const std::string& skipTopKey = std::string()) {
     const std::string kind = FormKind(schema);
     if ((kind == "array" && !input.isArray()) || (kind == "object" && !input.isObject())) {
         if (error != nullptr) *error = std::string("a ") + entry.Name() + " is a JSON " + kind;
@@ -723,7 +759,11 @@ bool NormalizeWith(const IZEBCatalogEntry& entry, const Json::Value& schema, con
     out = Json::Value(form);
     bool ok = rec.Get() != nullptr && rec.Exchange(scratch, 3) && rec.Exchange(read, 1);
     read = Json::Value();  // freed before the record is written: the peak holds one copy less
-    ok = ok && rec.Exchange(out, 0) && (held == nullptr || rec.WriteLossless(*held = Json::Value(form)));
+    ok = ok && rec.Exchange(out, 0);
+    if (ok && held != nullptr) {
+        *held = Json::Value();
+        if (LooksAtHeld(input, out, schema, skipTopKey)) ok = rec.WriteLossless(*held = Json::Value(form));
+    }
     if (!ok) {
         if (error != nullptr) *error = kOutOfMemory;
         return false;
@@ -761,15 +801,20 @@ std::string NamedType(const Json::Value& input) {
 // Schemas are read only, so threads share them. Throws std::bad_alloc when
 // memory runs out while they are made; the next call tries again.
 const Json::Value& SchemaOf(const IZEBCatalogEntry& entry) {
-    static const std::map<const IZEBCatalogEntry*, Json::Value> schemas = [] {
-        std::map<const IZEBCatalogEntry*, Json::Value> all;
-        for (const IZEBCatalogEntry& e : IZEBCatalog::All())
-            if (!e.Schema(all[&e])) throw std::bad_alloc();
-        return all;
-    }();
+    // Each is made when its record is first checked: a run that checks one
+    // kind of record does not hold the schemas of all the others.
+    static std::mutex mutex;
+    static std::map<const IZEBCatalogEntry*, Json::Value> schemas;  // an entry once made is never changed
+    std::lock_guard<std::mutex> lock(mutex);
     const auto it = schemas.find(&entry);
-    if (it == schemas.end()) throw std::invalid_argument("not a catalogue entry");
-    return it->second;
+    if (it != schemas.end()) return it->second;
+    const IZEBCatalog::Range all = IZEBCatalog::All();
+    const std::less<const IZEBCatalogEntry*> before;
+    if (before(&entry, all.begin()) || !before(&entry, all.end()))
+        throw std::invalid_argument("not a catalogue entry");
+    Json::Value schema;
+    if (!entry.Schema(schema)) throw std::bad_alloc();
+    return schemas.emplace(&entry, std::move(schema)).first->second;
 }
 
 void SetError(std::string* error, const std::string& message) {
@@ -842,14 +887,14 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& input, std::v
 bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& schema, const Json::Value& input,
                  std::vector<Finding>& out, std::string* error, const Options& options) {
     try {
-        Json::Value stored, held;
-        if (!NormalizeWith(entry, schema, input, stored, error, &held)) return false;
-
         // A "$schema" text annotates the document and is never stored; it
         // is a finding only when it names another record's schema.
         std::string skip;
-        std::vector<Finding> mismatch;
         if (Member(input, "$schema").isString()) skip = "$schema";
+        Json::Value stored, held;
+        if (!NormalizeWith(entry, schema, input, stored, error, &held, skip)) return false;
+
+        std::vector<Finding> mismatch;
         const std::string named = NamedType(input);
         if (!named.empty()) {
             const IZEBCatalogEntry* other = IZEBCatalog::Find(named.c_str());
@@ -867,7 +912,7 @@ bool CheckRecord(const IZEBCatalogEntry& entry, const Json::Value& schema, const
                 mismatch.push_back(std::move(f));
             }
         }
-        std::vector<Finding> found = Compare(input, stored, schema, options, skip, &held);
+        std::vector<Finding> found = Compare(input, stored, schema, options, skip, held.isNull() ? nullptr : &held);
         // "$schema" sorts before every letter: it comes first, as it would in the walk.
         found.insert(found.begin(), mismatch.begin(), mismatch.end());
         out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));

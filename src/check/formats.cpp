@@ -129,7 +129,7 @@ const char* FormatWords(const std::string& format) {
     return nullptr;
 }
 
-bool MatchesFormat(const std::string& format, const std::string& text) {
+bool MatchesFormat(const std::string& format, std::string_view text) {
     if (text.empty()) return true;
     const char* b = text.data();
     const char* e = b + text.size();

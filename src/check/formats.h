@@ -5,6 +5,7 @@
 #define ZEB_CHECK_FORMATS_H
 
 #include <string>
+#include <string_view>
 
 namespace zebcheck {
 
@@ -24,7 +25,7 @@ const char* FormatWords(const std::string& format);
 //   port      a decimal number 0..65535 without leading zeros
 // "" is of every format (the text is not set), and every text is of a
 // format this check does not know.
-bool MatchesFormat(const std::string& format, const std::string& text);
+bool MatchesFormat(const std::string& format, std::string_view text);
 
 }  // namespace zebcheck
 

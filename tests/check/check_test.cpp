@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZEBConfig.h"
@@ -403,6 +404,63 @@ TEST(CheckRecord, HeldMembersAreNotDiscarded) {
     // A handler with no outputs drops what its outputs would be.
     const std::string handler = Lines(CheckOf("ZEBEVT_HANDLER", R"({"Outnum": 0, "Output": {"num": 1, "mask": [1]}})"));
     EXPECT_NE(std::string::npos, handler.find("Output: {\"mask\":[1],\"num\":1} discarded")) << handler;
+}
+
+}  // namespace
+
+namespace {
+
+// `v` with every value that is no array or object replaced by `leaf`.
+Json::Value EveryLeaf(const Json::Value& v, const Json::Value& leaf) {
+    if (v.isObject()) {
+        Json::Value out(Json::objectValue);
+        for (const std::string& key : v.getMemberNames()) out[key] = EveryLeaf(v[key], leaf);
+        return out;
+    }
+    if (v.isArray()) {
+        Json::Value out(Json::arrayValue);
+        for (Json::ArrayIndex i = 0; i < v.size(); ++i) out.append(EveryLeaf(v[i], leaf));
+        return out;
+    }
+    return leaf;
+}
+
+// CheckRecord makes the record's lossless form only where the comparison
+// looks at it: for every record, on inputs that leave members out of the
+// written form (empty texts, nulls, a reset record's own lossless form),
+// its findings are those of a comparison with the lossless form always made.
+// Records whose own rules leave held members out of the written form.
+TEST(CheckRecord, FindingsAreThoseOfAComparisonWithTheHeldForm) {
+    const std::vector<std::pair<std::string, const char*>> ruled = {
+        {"ZEBCFG_CHANURI", R"({"uri": [{"ID": 1, "protocol": "nalo", "uri": "rtsp://0.0.0.0:554/a"}, {"ID": 0},
+                                       null, {"uri": "rtsp://h:0/b", "x": 1}], "snapshot": {"ID": 0}, "idx": 0})"},
+        {"ZEBCFG_CHANURI", R"({"$schema": "urn:zebconfig:schema:ZEBCFG_CHANURI", "uri": [{"uri": "x:", "ID": 3}]})"},
+        {"ZEBEVT_HANDLER", R"({"Outnum": 0, "Output": {"num": 1, "mask": [1]}})"},
+    };
+    for (const IZEBCatalogEntry& entry : IZEBCatalog::All()) {
+        Json::Value schema;
+        ASSERT_TRUE(entry.Schema(schema)) << entry.Name();
+        const Json::ValueType form = schema["type"] == "array" ? Json::arrayValue : Json::objectValue;
+        IZEBCatalogRecord reset(entry);
+        Json::Value scratch(form), lossless(form);
+        ASSERT_TRUE(reset.Exchange(scratch, 3) && reset.WriteLossless(lossless)) << entry.Name();
+        std::vector<Json::Value> inputs = {lossless, EveryLeaf(lossless, ""), EveryLeaf(lossless, Json::Value()),
+                                           EveryLeaf(lossless, 0)};
+        for (const auto& r : ruled)
+            if (r.first == entry.Name()) inputs.push_back(Parse(r.second));
+        for (const Json::Value& input : inputs) {
+            IZEBCatalogRecord rec(entry);
+            Json::Value blank(form), read = input, stored(form), held(form);
+            ASSERT_TRUE(rec.Exchange(blank, 3) && rec.Exchange(read, 1) && rec.Exchange(stored, 0) &&
+                        rec.WriteLossless(held));
+            const std::string skip = input.isObject() && input["$schema"].isString() ? "$schema" : "";
+            const std::string expected =
+                Lines(zebcheck::Compare(input, stored, schema, zebcheck::Options(), skip, &held));
+            std::vector<zebcheck::Finding> found;
+            ASSERT_TRUE(zebcheck::CheckRecord(entry, schema, input, found, nullptr)) << entry.Name();
+            EXPECT_EQ(expected, Lines(found)) << entry.Name() << " " << zebtest::Compact(input);
+        }
+    }
 }
 
 }  // namespace

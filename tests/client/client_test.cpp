@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ZEBClient against a real zebd on loopback (a child process), and against
 // a fake server that answers badly on purpose.
+#include <sys/wait.h>
+
 #include <ZEBCatalog.h>
 #include <ZEBClient.h>
 #include <ZEBCommands.h>
@@ -353,6 +355,24 @@ TEST_F(ClientTest, EventsResumeAcrossServiceRestarts) {
     Owned<char> row(text);
     EXPECT_EQ(Parse(row.get())["device_num"].asInt(), committed);
 }
+
+#ifdef ZEBCFG_PROGRAM
+// zebcfg --url hands its command line to zebcfg-remote, which reads the
+// device; a failure there is zebcfg's message and exit status.
+TEST_F(ClientTest, ZebcfgUrlRunsTheCommandOnTheService) {
+    const std::string url = Url(m_zebd->Port());
+    const std::string out = m_dir + "/zebcfg.out";
+    const std::string get = std::string(ZEBCFG_PROGRAM) + " --url " + url + " --token-file " + m_dir +
+                            "/token --compact get ZEBCFG_SYS > " + out + " 2>&1";
+    ASSERT_EQ(std::system(get.c_str()), 0) << zebdtest::ReadFile(out);
+    EXPECT_EQ(zebdtest::ReadFile(out).rfind("[{", 0), 0u) << zebdtest::ReadFile(out);
+    EXPECT_NE(zebdtest::ReadFile(out).find("\"hostname\""), std::string::npos) << zebdtest::ReadFile(out);
+    const std::string wrong = std::string(ZEBCFG_PROGRAM) + " --url " + url + " get NO_SUCH_TYPE > " + out + " 2>&1";
+    const int status = std::system(("ZEB_TOKEN=x " + wrong).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(zebdtest::ReadFile(out).rfind("zebcfg: ", 0), 0u) << zebdtest::ReadFile(out);
+}
+#endif
 
 // The example programs do what they say against a real service.
 TEST_F(ClientTest, ExamplesRun) {

@@ -46,9 +46,14 @@ int RunEdit(const std::vector<std::string>& operands, const EditOptions& o);
 int Explain(const IZEBCatalogEntry& entry, const std::string& path);
 
 // Whether the command line turns zebcfg onto a live device (--url URL), and
-// running it there.
+// running it there. RunRemote is the program zebcfg-remote, which links the
+// client library (libcurl and its TLS and name libraries); zebcfg itself
+// does not, so that the commands on files start without loading them, and
+// StartRemote runs that program in its place with the same arguments (it
+// returns only on failure, reported).
 bool IsRemoteCommand(int argc, char** argv);
 int RunRemote(int argc, char** argv);
+int StartRemote(char** argv);
 
 // The help text of one command; false for a command that does not exist.
 bool CommandHelp(const std::string& command, std::string& text);

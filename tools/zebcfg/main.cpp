@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
     try {
         if (zebcfg::IsStoreCommand(argc, argv)) return zebcfg::RunStore(argc, argv);
 #ifdef ZEBCFG_REMOTE
-        if (zebcfg::IsRemoteCommand(argc, argv)) return zebcfg::RunRemote(argc, argv);
+        if (zebcfg::IsRemoteCommand(argc, argv)) return zebcfg::StartRemote(argv);
 #endif
         Options o;
         std::string error;

@@ -387,14 +387,6 @@ int Run(ZEBClient* c, const RemoteOptions& o) {
 
 }  // namespace
 
-bool IsRemoteCommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strcmp(argv[i], "--url") == 0 || std::strncmp(argv[i], "--url=", 6) == 0) return true;
-    }
-    return false;
-}
-
 int RunRemote(int argc, char** argv) {
     RemoteOptions o;
     bool endOfOptions = false;
