@@ -165,8 +165,9 @@ Json::Value Commands::Call(const std::string& name, const Json::Value& param, in
             status = 400;
             return Error("the parameter of " + name + " is an object {\"Value\": n, \"Text\": \"...\"}");
         }
-        const Json::Value* v = param.find("Value", "Value" + 5);
-        const Json::Value* t = param.find("Text", "Text" + 4);
+        static const char kValue[] = "Value", kText[] = "Text";
+        const Json::Value* v = param.find(kValue, kValue + sizeof kValue - 1);
+        const Json::Value* t = param.find(kText, kText + sizeof kText - 1);
         if ((v != nullptr && (!v->isUInt() || v->asUInt() > 65535)) || (t != nullptr && !t->isString())) {
             c->Release();
             status = 400;
