@@ -131,6 +131,14 @@ TEST(ZebdCommit, WritersOnOneTableWithIfMatchAddUpAndStaleOnesLeaveNoTrace) {
     std::mutex mutex;
     std::map<std::string, int> valueOf;  // ETag of each acknowledged PUT -> the count it stored
     std::atomic<int> failures{0}, refused{0};
+    std::string firstFailure;  // what the first failure was
+    auto fail = [&](const char* what, const httplib::Result& r) {
+        ++failures;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (firstFailure.empty())
+            firstFailure = std::string(what) + ": " +
+                           (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error()));
+    };
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w)
         threads.emplace_back([&] {
@@ -139,7 +147,7 @@ TEST(ZebdCommit, WritersOnOneTableWithIfMatchAddUpAndStaleOnesLeaveNoTrace) {
             for (int done = 0; done < kEach;) {
                 auto g = c->Get(path.c_str());
                 if (!g || g->status != 200) {
-                    ++failures;
+                    fail("GET", g);
                     return;
                 }
                 Json::Value rows = Parse(g->body)["rows"];
@@ -151,7 +159,7 @@ TEST(ZebdCommit, WritersOnOneTableWithIfMatchAddUpAndStaleOnesLeaveNoTrace) {
                                 "application/json");
                 if (p && p->status == 412) continue;
                 if (!p || p->status != 200) {
-                    ++failures;
+                    fail("PUT", p);
                     return;
                 }
                 std::lock_guard<std::mutex> lock(mutex);
@@ -166,7 +174,7 @@ TEST(ZebdCommit, WritersOnOneTableWithIfMatchAddUpAndStaleOnesLeaveNoTrace) {
             auto c = zebd.Client();
             auto g = c->Get(path.c_str());
             if (!g || g->status != 200) {
-                ++failures;
+                fail("stale GET", g);
                 return;
             }
             Json::Value rows = Parse(g->body)["rows"];
@@ -179,11 +187,11 @@ TEST(ZebdCommit, WritersOnOneTableWithIfMatchAddUpAndStaleOnesLeaveNoTrace) {
                 if (p && p->status == 412 && Parse(p->body)["etag"].isString())
                     ++refused;
                 else
-                    ++failures;
+                    fail("stale PUT", p);
             }
         });
     for (auto& t : threads) t.join();
-    ASSERT_EQ(failures, 0);
+    ASSERT_EQ(failures, 0) << firstFailure;
     EXPECT_EQ(refused, kStale * 40);
 
     const int total = kWriters * kEach;
