@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <ftw.h>
 #include <memory>
 #include <string>
@@ -48,7 +49,9 @@ pid_t Floor(const std::string& file, const std::string& answer, int& port) {
         httplib::Server server;
         server.new_task_queue = [] { return new httplib::ThreadPool(96); };
         server.set_keep_alive_timeout(3);
-        server.set_keep_alive_max_count(1000);
+        // A kept-alive connection is never closed under a client that is sending:
+        // the client would see its next request fail.
+        server.set_keep_alive_max_count(std::numeric_limits<int>::max());
         server.set_tcp_nodelay(true);
         server.set_payload_max_length(16u << 20);
         server.Put("/fixed", [&](const httplib::Request& req, httplib::Response& res) {
@@ -139,6 +142,14 @@ double Rate(int port, const std::string& token, const std::vector<Target>& targe
                 const Target& t = each ? targets[c] : targets[static_cast<std::size_t>(n) % targets.size()];
                 const long turn = each ? n : n / static_cast<long>(targets.size());
                 httplib::Result r = cli.Put(t.path.c_str(), t.body[turn % 2], "application/json");
+                if (!r) {
+                    // A connection the server dropped (the floor's accept
+                    // queue overflows on a busy machine) is made again once,
+                    // as a client would; a second failure counts.
+                    std::fprintf(stderr, "PUT %s: %s, asked again\n", t.path.c_str(),
+                                 httplib::to_string(r.error()).c_str());
+                    r = cli.Put(t.path.c_str(), t.body[turn % 2], "application/json");
+                }
                 if (!r || r->status != 200) {
                     failed = true;
                     break;

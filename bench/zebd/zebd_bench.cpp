@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -45,7 +46,9 @@ pid_t Floor(const std::string& getBody, const std::string& putBody, int& port) {
         httplib::Server server;
         server.new_task_queue = [] { return new httplib::ThreadPool(96); };
         server.set_keep_alive_timeout(3);
-        server.set_keep_alive_max_count(1000);
+        // A kept-alive connection is never closed under a client that is sending:
+        // the client would see its next request fail.
+        server.set_keep_alive_max_count(std::numeric_limits<int>::max());
         server.set_tcp_nodelay(true);
         server.set_payload_max_length(16u << 20);
         server.Get("/fixed", [&](const httplib::Request&, httplib::Response& res) {
@@ -96,10 +99,25 @@ double Rate(int port, const std::string& token, bool put, const std::string& pat
             if (!token.empty()) cli.set_default_headers({{"Authorization", "Bearer " + token}});
             long n = 0;
             while (!stop) {
-                httplib::Result r = put ? cli.Put(path.c_str(), Changed(row, c * 7919 + n), "application/json")
-                                        : cli.Get(path.c_str());
+                const std::string body = put ? Changed(row, c * 7919 + n) : std::string();
+                auto once = [&] {
+                    return put ? cli.Put(path.c_str(), body, "application/json") : cli.Get(path.c_str());
+                };
+                httplib::Result r = once();
+                if (!r) {
+                    // A connection the server dropped (the floor's accept
+                    // queue overflows on a busy machine) is made again once,
+                    // as a client would; a second failure counts.
+                    std::fprintf(stderr, "%s %s: %s, asked again\n", put ? "PUT" : "GET", path.c_str(),
+                                 httplib::to_string(r.error()).c_str());
+                    r = once();
+                }
                 if (!r || r->status != 200) {
-                    failed = true;
+                    // Said once, so that a failed run tells what failed.
+                    if (!failed.exchange(true))
+                        std::fprintf(stderr, "%s %s: %s\n", put ? "PUT" : "GET", path.c_str(),
+                                     r ? (std::to_string(r->status) + " " + r->body).c_str()
+                                       : httplib::to_string(r.error()).c_str());
                     break;
                 }
                 ++n;
