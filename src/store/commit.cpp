@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
 #include "store/store_impl.h"
 
@@ -111,14 +110,7 @@ bool PutMeta(StoreState& s, const char* key, int64_t value, ZEBStoreError* error
 bool StoreState::Begin(ZEBStoreError* error) {
     if (readOnly) return Fail(error, ZEBSTORE_IO, path + ": opened read-only; nothing can be written");
     if (building) return true;
-    if (gone.empty() && !IsMemory(path)) {
-        const std::string why = Changed(path, fileId);
-        if (!why.empty()) {
-            gone = "the store file was " + why + " while this program had it open";
-            // Whatever this connection still holds must not reach the new file.
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        }
-    }
+    if (!IsMemory(path)) NoteIfGone();
     if (!gone.empty())
         return Fail(error, ZEBSTORE_REPLACED,
                     path + ": " + gone + "; nothing was committed (reopen the store" +
@@ -192,15 +184,8 @@ void StoreState::Rollback() {
 
 bool StoreState::Checkpoint(int mode) {
     if (IsMemory(path)) return true;
-    if (gone.empty()) {
-        // The log's pages are never written into a file that took this one's place.
-        const std::string why = Changed(path, fileId);
-        if (!why.empty()) {
-            gone = "the store file was " + why + " while this program had it open";
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        }
-    }
-    if (!gone.empty()) return false;
+    // The log's pages are never written into a file that took this one's place.
+    if (!NoteIfGone()) return false;
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
     const FileOps ops = OpsFor(vfs);
     if (rc == SQLITE_OK) {
@@ -250,12 +235,19 @@ bool StoreState::CheckLog(ZEBStoreError* error) {
     return true;
 }
 
+bool StoreState::NoteIfGone() {
+    if (gone.empty()) {
+        const std::string why = Changed(path, fileId);
+        if (why.empty()) return true;
+        gone = "the store file was " + why + " while this program had it open";
+    }
+    // Whatever this connection still holds must not reach the new file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return false;
+}
+
 void StoreState::SetLogAside() {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    struct tm tm;
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+    const std::string stamp = StampNow();
     const std::string wal = path + "-wal";
     for (int n = 0; n < 1000; ++n) {
         const std::string aside = wal + ".aside-" + stamp + (n ? "-" + std::to_string(n) : "");
@@ -316,9 +308,7 @@ void StoreState::Opened() {
 
 void StoreState::BeforeClose() {
     if (db == nullptr || IsMemory(path)) return;
-    if (gone.empty() && !Changed(path, fileId).empty()) gone = "replaced";
-    if (!gone.empty()) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!NoteIfGone()) {
         // Its last commits belong to the file that is gone: the log is
         // moved aside once closed, never replayed onto what is there now.
         logAside = logOwes;

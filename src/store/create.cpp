@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <set>
 
 #include "store/store_impl.h"
@@ -111,11 +110,7 @@ bool PlaceNew(const FileOps& ops, const std::string& temp, const std::string& pa
 
 // A name "PATH.damaged-STAMP[-N]" free for the file and each side file.
 std::string AsideName(const std::string& path) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    struct tm tm;
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+    const std::string stamp = StampNow();
     for (int n = 0; n < 1000; ++n) {
         std::string candidate = path + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
         bool free = !Exists(candidate);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "store/store_impl.h"
 
@@ -30,6 +31,15 @@ std::string DirOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string StampNow() {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    struct tm tm;
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+    return stamp;
 }
 
 int SyncDir(const std::string& path) { return OpsFor("").syncDir(DirOf(path).c_str(), nullptr); }

@@ -134,6 +134,8 @@ class Records {
 std::string Errno(int err);
 bool Exists(const std::string& path);
 std::string DirOf(const std::string& path);
+// The time now as in the names of files set aside: "YYYYMMDDTHHMMSS" (UTC).
+std::string StampNow();
 // "PATH-walmark": beside a log that holds acknowledged commits the file
 // could not take, the store ID and generation it must bring the file to.
 inline std::string MarkOf(const std::string& path) { return path + "-walmark"; }
@@ -264,6 +266,9 @@ struct StoreState {
     // A log of a file replaced or removed, moved aside once closed.
     bool logAside = false;
     void SetLogAside();
+    // True while the file is the one opened; otherwise notes why not in
+    // `gone` and keeps this connection from writing into it again.
+    bool NoteIfGone();
     // What CheckLog found: a log SQLite replays, and the main file's own
     // identity beside it.
     bool logReplays = false;
