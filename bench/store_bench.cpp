@@ -52,6 +52,7 @@
 #include "../tests/store/faultvfs.h"
 #include "ZEBCatalogTable.h"
 #include "ZEBStore.h"
+#include "eth_rows.h"
 #include "suite.h"
 
 namespace {
@@ -260,14 +261,7 @@ std::string EthStore(int rows) {
     IZEBCatalogTable* table = store ? store->Attach(*IZEBCatalog::Find("ZEBCFG_ETH"), 0, static_cast<unsigned>(rows))
                                     : nullptr;
     if (!table) return "";
-    Json::Value json(Json::arrayValue);
-    for (int i = 0; i < rows; ++i) {
-        Json::Value& row = json[i];
-        row["IDX"] = i % 256;
-        row["Name"] = "eth" + std::to_string(i);
-        row["IPv4"] = "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-        row["Mode"] = i % 12;
-    }
+    Json::Value json = bench::EthRows(rows);
     table->SetTable(json);
     if (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) return "";
     // What making it wrote reaches the disk now, not during a measurement.

@@ -25,6 +25,7 @@
 #include "ZEBCatalog.h"
 #include "ZEBStore.h"
 #include "child.h"
+#include "../eth_rows.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ bool MakeStore(const std::string& path, int rows) {
         std::fprintf(stderr, "cannot make the store: %s\n", error.message.c_str());
         return false;
     }
-    Json::Value json(Json::arrayValue);
-    for (int i = 0; i < rows; ++i) {
-        Json::Value& row = json[i];
-        row["IDX"] = i % 256;
-        row["Name"] = "eth" + std::to_string(i);
-        row["IPv4"] = "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-        row["Mode"] = i % 12;
-    }
+    Json::Value json = bench::EthRows(rows);
     table->SetTable(json);
     return (table->Commit(-1, 0) & ZEBCFG_TABLE_NOTSTORED) == 0;
 }
